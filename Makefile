@@ -11,7 +11,7 @@ OPTIMISED := build/optimised
 PACKAGE   := build/package
 INSTALL   := build/install
 PREFIX    ?= /usr/local
-INSTALLED := -DCMAKE_BUILD_TYPE=Release -DIM_TESTS=OFF
+INSTALLED := -DCMAKE_BUILD_TYPE=Release -DIM_TESTS=OFF -DIM_INSTALLED=ON
 PACKAGED  := $(INSTALLED) -DCMAKE_INSTALL_PREFIX=/usr -DIM_SHARED_DATA_FOLDER=/var/lib/mouse-wheel-crane
 # Debian's hardening flags, as its own package tools would build it with (read when the recipe
 # runs, once scripts/install-deps has installed dpkg-dev).

@@ -6,24 +6,32 @@
 //   file_MB            the workbook's size
 //   before_MB          resident memory before Open
 //   session_MB         resident memory after Open, held through the exercise
-//   open_peak_MB       the peak while Open ran
-//   save_peak_MB       the peak while the save at the end of the run ran
+//   open_peak_MB       the session's peak while Open ran
+//   save_peak_MB       the session's peak while the save at the end of the run ran
+//   reader_peak_MB     the largest peak of the reader processes (Open's and the save's)
 //   open_ms            how long Open took
 //   close_to_exit_ms   from the save's start (the program's close) to the workbook's end
-// The byte bound is the largest file whose open and save peaks stay within 1 GiB.
+//   reader_cpu_ms_per_MiB  the CPU time of the costlier of the two readings, for each MiB of the
+//                      file: what reader_process.h's bound is four times of, at the byte bound
+//   cpu_bound_s        that bound for the file
+// The byte bound is the largest file whose reader's and session's peaks stay within 1 GiB.
 //
 // What a workbook of this program's own costs to read and write, for each byte of the file: the
 // smallest memory ceiling, as a multiple of the file's size, under which a year's workbook opens
 // and saves without being taken for another program's file (bytes_per_file_byte).
 //
 // And files no program of ours writes, each as large as the byte bound lets it be or past one
-// of the parser's bounds, measured as the year's workbook is (moved_aside: 1 when it was).
+// of the parser's bounds, or shaped against the XML library's hash tables, measured as the
+// year's workbook is (moved_aside: 1 when it was). With WORKBOOK_BENCH_CRAFTED set to a folder,
+// each is also written there, named after its kind.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xercesc/util/XMLString.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -31,10 +39,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "framework/platform/utf.h"
 #include "framework/workbook/statistics_workbook.h"
+#include "framework/workbook/reader_process.h"
 #include "framework/workbook/workbook_document.h"
 #include "framework/workbook/workbook_io.h"
 
@@ -161,9 +172,17 @@ double StatusMegabytes(const char* field) {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Figures {
-  double before, session, openPeak, savePeak, open, closeToExit;
+  double before, session, openPeak, savePeak, readerPeak, open, closeToExit, openCpu, saveCpu;
   bool saved, movedAside;
 };
+
+// The CPU time of the reader processes ended so far, in seconds.
+double ReadersCpu() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -171,14 +190,16 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Figures Measure(const std::filesystem::path& path, size_t ceiling = workbook_io::kMemoryCeiling) {
+Figures Measure(const std::filesystem::path& path, size_t ceiling = workbook_document::kMemoryCeiling) {
   Figures figures{};
-  auto* workbook = new IMStatisticsWorkbook(workbook_store::kLockMilliseconds, ceiling);
+  auto* workbook = new IMStatisticsWorkbook(workbook_io::kLockMilliseconds, ceiling);
   figures.before = StatusMegabytes("VmRSS:");
   ResetPeak();
   const auto opened = Clock::now();
+  const double cpu = ReadersCpu();
   workbook->Open(path.wstring(), L"Ученица 0050 Александра Константиновна");
   figures.open = MillisecondsSince(opened);
+  figures.openCpu = ReadersCpu() - cpu;
   figures.openPeak = StatusMegabytes("VmHWM:");
   figures.session = StatusMegabytes("VmRSS:");
   AddRun(*workbook);
@@ -189,6 +210,10 @@ Figures Measure(const std::filesystem::path& path, size_t ceiling = workbook_io:
   delete workbook;
   figures.closeToExit = MillisecondsSince(start);
   figures.savePeak = StatusMegabytes("VmHWM:");
+  figures.saveCpu = ReadersCpu() - cpu - figures.openCpu;
+  rusage readers{};
+  ::getrusage(RUSAGE_CHILDREN, &readers);
+  figures.readerPeak = static_cast<double>(readers.ru_maxrss) / 1024.0;
   return figures;
 }
 
@@ -231,13 +256,17 @@ void Report(benchmark::State& state, size_t size, const Figures& figures) {
   state.counters["open_ms"] = figures.open;
   state.counters["close_to_exit_ms"] = figures.closeToExit;
   state.counters["moved_aside"] = figures.movedAside;
+  state.counters["reader_peak_MB"] = figures.readerPeak;
+  const double mebibytes = static_cast<double>(size) / (1 << 20);
+  state.counters["reader_cpu_ms_per_MiB"] = 1000 * std::max(figures.openCpu, figures.saveCpu) / mebibytes;
+  state.counters["cpu_bound_s"] = reader_process::CpuSeconds(size);
 }
 
 void BM_YearOfRows(benchmark::State& state) {
   const std::filesystem::path folder = ScratchFolder();
   const std::string year = YearWorkbook(folder, static_cast<int>(state.range(0)));
   Figures figures{};
-  for (auto _ : state) figures = MeasureInChild(folder, year, workbook_io::kMemoryCeiling);
+  for (auto _ : state) figures = MeasureInChild(folder, year, workbook_document::kMemoryCeiling);
   Report(state, year.size(), figures);
   std::filesystem::remove_all(folder);
 }
@@ -270,13 +299,62 @@ enum Crafted {
   kCharacterReferences,        // the pupil's own cell, one character reference after another
   kGrowsWhenWritten,           // a valid workbook whose other sheet's text is ">"
   kElementFlood,               // empty elements
+  kOneBucketNames,             // ~8 MB: names that all fall in one of the name pool's buckets
+  kOneHashAttributes,          // ~6.4 MB: one element's attributes, their names of one full hash
 };
+
+const char* const kCraftedNames[] = {"distinct-names-past-the-bound", "distinct-names-at-the-bound", "long-names",
+                                     "attributes", "one-elements-attributes", "namespaces", "deep-nesting",
+                                     "character-references", "grows-when-written", "element-flood",
+                                     "one-bucket-names", "one-hash-attributes"};
 
 // `prefix` and the number (not "..." + std::to_string(n): GCC 12 at -O3 warns wrongly of it).
 std::string Named(const char* prefix, size_t n) {
   std::string name(prefix);
   name += std::to_string(n);
   return name;
+}
+
+// The XML library's own hash of a name, as its tables take it: modulo their size, or whole.
+size_t LibraryHash(const std::string& name, size_t modulus = ~size_t{0}) {
+  const std::u16string units(name.begin(), name.end());
+  return XERCES_CPP_NAMESPACE::XMLString::hash(units.c_str(), modulus);
+}
+
+// As many names as the bound on distinct names lets, all in the bucket of the document's name
+// pool (257 buckets) that "n0" falls in, each used once; then, to ~8 MB, elements that use the
+// 61 names at the end of that bucket's chain over and over.
+std::string OneBucketNames() {
+  constexpr size_t kBuckets = 257;
+  const size_t bucket = LibraryHash("n0", kBuckets);
+  std::vector<std::string> names;
+  for (size_t n = 0; names.size() < workbook_document::kMaxDistinctNames - 84; ++n) {
+    std::string name = Named("n", n);
+    if (LibraryHash(name, kBuckets) == bucket) names.push_back(std::move(name));
+  }
+  std::string body;
+  for (const std::string& name : names) body += "<" + name + "/>";
+  for (size_t n = 0; body.size() < (8u << 20); ++n) body += "<" + names[names.size() - 1 - n % 61] + "/>";
+  return body;
+}
+
+// One element with 160,000 attributes whose names share one whole hash: each name is 18 pairs of
+// letters, each pair "Az" or "BT", which leave the hash where the other leaves it; those that
+// share the most common value are taken.
+std::string OneHashAttributes() {
+  std::map<size_t, std::vector<std::string>> byHash;
+  for (size_t bits = 0; bits < (size_t{1} << 18); ++bits) {
+    std::string name;
+    for (int pair = 0; pair < 18; ++pair) name += (bits >> pair) & 1 ? "BT" : "Az";
+    byHash[LibraryHash(name)].push_back(std::move(name));
+  }
+  const std::vector<std::string>* most = &byHash.begin()->second;
+  for (const auto& [hash, names] : byHash) {
+    if (names.size() > most->size()) most = &names;
+  }
+  std::string body = "<a";
+  for (size_t n = 0; n < 160000 && n < most->size(); ++n) body += " " + (*most)[n] + "=\"\"";
+  return body + "/>";
 }
 
 std::string CraftedFile(Crafted kind, const std::string& year) {
@@ -339,6 +417,12 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
     case kElementFlood:
       fill([](size_t) { return std::string("<a/><a/><a/><a/><a/><a/><a/><a/>"); });
       break;
+    case kOneBucketNames:
+      body = OneBucketNames();
+      break;
+    case kOneHashAttributes:
+      body = OneHashAttributes();
+      break;
   }
   return head + body + tail;
 }
@@ -346,8 +430,13 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
 void BM_CraftedFile(benchmark::State& state) {
   const std::filesystem::path folder = ScratchFolder();
   const std::string crafted = CraftedFile(static_cast<Crafted>(state.range(0)), YearWorkbook(folder, 1));
+  if (const char* keep = std::getenv("WORKBOOK_BENCH_CRAFTED")) {
+    std::ofstream(std::filesystem::path(keep) / (std::string(kCraftedNames[state.range(0)]) + ".xls"),
+                  std::ios::binary)
+        << crafted;
+  }
   Figures figures{};
-  for (auto _ : state) figures = MeasureInChild(folder, crafted, workbook_io::kMemoryCeiling);
+  for (auto _ : state) figures = MeasureInChild(folder, crafted, workbook_document::kMemoryCeiling);
   Report(state, crafted.size(), figures);
   std::filesystem::remove_all(folder);
 }
@@ -359,4 +448,4 @@ BENCHMARK(BM_NewPupilRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_YearOfRows)->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerFileByte)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kElementFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kOneHashAttributes)->Iterations(1)->Unit(benchmark::kMillisecond);

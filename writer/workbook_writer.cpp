@@ -18,12 +18,14 @@
 //   end of input                       -> ends, the file as it was
 // and each of the two, with the lock taken, answers instead "changed" when the workbook is not the
 // one read (a file there where none was counts, and none where one was), "busy" when another run
-// kept the lock for kLockMilliseconds, or "failed <why>", and ends. Every answer goes out once
+// kept the lock for kLockMilliseconds, or "failed <why>", and ends. Before the day's first change
+// the workbook as it was keeps a name of that day beside it (the newest seven days are kept). Every answer goes out once
 // the lock is released. Anything else, or input that ends early, ends it at once (status 2)
 // without touching the file. A run lasts at most kLifetimeSeconds, and once it asks for the lock
 // at most kLockedSeconds more, whichever ends first.
 //
-// Plain C library only (no exceptions, no C++ library), so that it links to nothing but libc.
+// Plain C library only (no exceptions, no C++ library: the one project header it includes uses
+// C headers alone), so that it links to nothing but libc.
 
 #include <dirent.h>
 #include <errno.h>
@@ -35,16 +37,16 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "framework/workbook/workbook_io.h"
-#include "framework/workbook/workbook_store.h"
 
 namespace {
 
 constexpr char kFolder[] = IM_WRITER_FOLDER;
 constexpr char kWorkbook[] = IM_WRITER_WORKBOOK;
-constexpr workbook_io::Lock kLock{".lock", 0600, workbook_store::kLockMilliseconds};
+constexpr workbook_io::Lock kLock{".lock", 0600, workbook_io::kLockMilliseconds};
 // Long enough for a session to merge the largest workbook between reading and replacing it.
 constexpr unsigned kLifetimeSeconds = 120;
 // Counted from the moment the lock is asked for: the wait for it, then one rename or one write.
@@ -139,6 +141,9 @@ int LockUnchanged(int folder, const workbook_io::Version& read, Answer* answer) 
     return -1;
   }
   TidyUp(folder);
+  // By this program's own clock, which no caller sets: one a day, however often the workbook
+  // is replaced, so that no account can push yesterday's out.
+  workbook_io::KeepDayCopy(folder, kWorkbook, time(nullptr));
   return lock;
 }
 

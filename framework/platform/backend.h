@@ -35,6 +35,8 @@ void WakeFromSignal();
 std::string SharedDataFolder();
 // The program that alone writes the workbook in that folder, "" where there is none.
 std::string WorkbookWriterProgram();
+// The program that reads a workbook for a session.
+std::string WorkbookReaderProgram();
 
 // --- The software device's surroundings --------------------------------------------------------
 // Whether the display is taken away from the device (it then reports itself lost and no new

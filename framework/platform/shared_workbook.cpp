@@ -10,4 +10,6 @@ bool GetSharedWorkbookWriter(std::string* folder, std::string* program) {
   return !folder->empty() && !program->empty();
 }
 
+std::string WorkbookReaderProgram() { return backend::WorkbookReaderProgram(); }
+
 }  // namespace platform

@@ -11,14 +11,15 @@
 #include <utility>
 
 #include "framework/platform/utf.h"
+#include "framework/workbook/reader_process.h"
 #include "framework/workbook/sheet_names.h"
-#include "framework/workbook/workbook_document.h"
 #include "framework/workbook/workbook_file.h"
-#include "framework/workbook/workbook_io.h"
-#include "framework/workbook/workbook_store.h"
+#include "framework/workbook/workbook_reading.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 using workbook_document::Outcome;
+using workbook_reading::Answer;
+using workbook_reading::Request;
 using workbook_store::Status;
 
 namespace {
@@ -28,24 +29,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kNoMemory[] = "there is not enough memory to read it";
 
-// How long a save goes on reading and merging again while other sessions keep replacing the
-// workbook: what a shutdown gives a session before it is killed.
-constexpr auto kSettleTime = std::chrono::seconds(90);
-
-// Rounds of reading and merging until no other session replaced the workbook meanwhile. Each
-// lost race costs a whole read and merge, so a session that lost waits a random part of a
+// Rounds of reading and merging until no other session replaced the workbook meanwhile, all
+// ending by the deadline: no round starts that could not end by it, as the longest so far took.
+// Each lost race costs a whole read and merge, so a session that lost waits a random part of a
 // window that doubles with each loss, starting at what one round took: sessions that saved at
 // the same moment then land one after another instead of all reading again at once.
 class Rounds {
  public:
-  Rounds() : deadline_(Clock::now() + kSettleTime) {}
+  explicit Rounds(Clock::time_point deadline) : deadline_(deadline) {}
 
-  // Before each round: false once the time is up.
+  // Before each round: false once the time left would not hold one.
   bool Next() {
-    const Clock::time_point now = Clock::now();
-    if (started_ != Clock::time_point{} && !Wait(now - started_)) return false;
+    if (started_ != Clock::time_point{}) {
+      const Clock::duration round = Clock::now() - started_;
+      longest_ = std::max(longest_, round);
+      if (!Wait(round)) return false;
+    }
     started_ = Clock::now();
-    return started_ < deadline_;
+    return started_ + longest_ < deadline_;
   }
 
  private:
@@ -55,7 +56,7 @@ class Rounds {
     window = std::min(window, kLongest);
     std::uniform_int_distribution<Clock::rep> part(0, window.count());
     const Clock::time_point until = Clock::now() + Clock::duration(part(random_));
-    if (until >= deadline_) return false;
+    if (until + longest_ >= deadline_) return false;
     const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
     if (wait.count() > 0) {
       timespec pause{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
@@ -67,6 +68,7 @@ class Rounds {
 
   Clock::time_point deadline_;
   Clock::time_point started_{};
+  Clock::duration longest_{};
   int lost_ = 0;
   std::mt19937_64 random_{std::random_device{}()};
 };
@@ -105,11 +107,12 @@ void IMStatisticsWorkbook::Open(const std::wstring& path, const std::wstring& sh
   }
   try {
     // Whatever keeps the file from being read now, Save meets again and reports.
-    Document document(memoryCeiling_);
-    if (ReadWithoutWriting({}, &document, nullptr) || document.LoadTemplate(pupil_, {}) == Outcome::kDone) {
-      sheetName_ = document.SheetName();
-      sheetHasTable_ = document.SheetHasTable();
-      sheetRows_ = document.TakeSheetRows();
+    Answer answer;
+    if (ReadWithoutWriting({}, false, &answer) ||
+        (answer = workbook_reading::FromTemplate({false, pupil_, {}, 0, 0, memoryCeiling_})).outcome == Outcome::kDone) {
+      sheetName_ = std::move(answer.sheetName);
+      sheetHasTable_ = answer.hasTable;
+      sheetRows_ = std::move(answer.rows);
       return;
     }
   } catch (const std::bad_alloc&) {
@@ -120,22 +123,19 @@ void IMStatisticsWorkbook::Open(const std::wstring& path, const std::wstring& sh
 }
 
 IMStatisticsWorkbook::Step IMStatisticsWorkbook::Read(workbook_store::Store* store, const std::vector<Row>& rows,
-                                                      Document* document, std::string* bytes, std::string* why) {
+                                                      bool write, Deadline deadline, Answer* answer, std::string* why) {
   std::string read, aside;
   Status status = store->Read(&read, &aside, why);
   NoteMovedAside(aside);
   if (status != Status::kRead && status != Status::kMissing) return Step::kRefused;
   const size_t added = RowsBytes(rows);
-  const size_t expected = read.size() + added;
   // This program's own workbooks grow by their rows alone when written back: a file read within
   // the bound that would pass it by more was written by something else, and would block every
   // save from now on.
-  const size_t limit = workbook_io::kMaxWorkbookBytes + added;
-  Outcome outcome = status == Status::kMissing
-                        ? document->LoadTemplate(pupil_, rows)
-                        : document->Load(std::move(read), platform::ToUtf8(path_).c_str(), pupil_, rows);
-  if (outcome == Outcome::kDone && bytes != nullptr) outcome = document->Write(bytes, expected, limit);
-  if (outcome == Outcome::kNotOurs || outcome == Outcome::kTooLarge) {
+  Request request{write, pupil_, rows, read.size() + added, workbook_io::kMaxWorkbookBytes + added, memoryCeiling_};
+  *answer = status == Status::kMissing ? workbook_reading::FromTemplate(request)
+                                       : reader_process::Read(request, std::move(read), deadline, why);
+  if (answer->outcome == Outcome::kNotOurs || answer->outcome == Outcome::kTooLarge) {
     // Whatever is there may be the only copy of earlier results: keep it under another name.
     std::string damaged;
     status = store->MoveAside(&damaged, why);
@@ -145,15 +145,14 @@ IMStatisticsWorkbook::Step IMStatisticsWorkbook::Read(workbook_store::Store* sto
       return Step::kRefused;
     }
     NoteMovedAside(damaged);
-    outcome = document->LoadTemplate(pupil_, rows);
-    if (outcome == Outcome::kDone && bytes != nullptr) outcome = document->Write(bytes, added, limit);
+    request.expected = added;
+    *answer = workbook_reading::FromTemplate(request);
   }
-  if (outcome != Outcome::kDone) {
-    store->End();
-    *why = kNoMemory;
-    return Step::kRefused;
-  }
-  return Step::kRead;
+  if (answer->outcome == Outcome::kDone) return Step::kRead;
+  store->End();
+  // The reading's own reason where it ran out of time or could not be run.
+  if (answer->outcome != Outcome::kOverTime && answer->outcome != Outcome::kNoReader) *why = kNoMemory;
+  return Step::kRefused;
 }
 
 void IMStatisticsWorkbook::NoteMovedAside(const std::string& aside) {
@@ -191,40 +190,37 @@ bool IMStatisticsWorkbook::SaveOwn() {
   // What other sessions saved since this one read the file is kept: the file is read again and
   // this session's rows are added to it once more; when another session replaced it before
   // this one's write, all of that is done again.
-  for (Rounds rounds; rounds.Next();) {
-    const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_);
-    Document document(memoryCeiling_);
-    std::string bytes;
-    const Step step = Read(store.get(), pending_, &document, &bytes, &saveFailure_);
+  const Deadline deadline = Clock::now() + saveTime_;
+  for (Rounds rounds(deadline); rounds.Next();) {
+    const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_, deadline);
+    Answer answer;
+    const Step step = Read(store.get(), pending_, true, deadline, &answer, &saveFailure_);
     if (step == Step::kRefused) return false;
     if (step == Step::kAgain) continue;
-    const bool hasTable = document.SheetHasTable();
-    std::vector<Row> rows = document.TakeSheetRows();
-    const std::u16string name = document.SheetName();
-    // One workbook in memory at a time: the parsed one goes before the bytes are handed on.
-    document.Release();
-    const Status status = store->Commit(bytes, &saveFailure_);
+    const Status status = store->Commit(answer.bytes, &saveFailure_);
     if (status == Status::kChanged) continue;
     if (status != Status::kDone) return false;
     // A second save adds nothing twice.
-    sheetRows_ = std::move(rows);
-    sheetHasTable_ = hasTable;
-    sheetName_ = name;
+    sheetRows_ = std::move(answer.rows);
+    sheetHasTable_ = answer.hasTable;
+    sheetName_ = std::move(answer.sheetName);
     pending_.clear();
     saveFailure_.clear();
     return true;
   }
-  saveFailure_ = "other sessions kept replacing it for " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSettleTime).count()) + " s";
+  saveFailure_ = "other sessions kept replacing it for the " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(saveTime_).count()) +
+                 " s a save has";
   return false;
 }
 
-bool IMStatisticsWorkbook::ReadWithoutWriting(const std::vector<Row>& rows, Document* document, std::string* bytes) {
+bool IMStatisticsWorkbook::ReadWithoutWriting(const std::vector<Row>& rows, bool write, Answer* answer) {
+  const Deadline deadline = Clock::now() + saveTime_;
   Step step = Step::kAgain;
-  for (Rounds rounds; step == Step::kAgain && rounds.Next();) {
-    const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_);
+  for (Rounds rounds(deadline); step == Step::kAgain && rounds.Next();) {
+    const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_, deadline);
     std::string why;
-    step = Read(store.get(), rows, document, bytes, &why);
+    step = Read(store.get(), rows, write, deadline, answer, &why);
     store->End();
   }
   return step == Step::kRead;
@@ -234,8 +230,12 @@ bool IMStatisticsWorkbook::SaveElsewhere(const std::string& target) {
   std::string bytes;
   // A workbook that cannot be read now still leaves the pupil's own rows to copy.
   {
-    Document document(memoryCeiling_);
-    if (!ReadWithoutWriting(pending_, &document, &bytes) && !SheetAloneBytes(&bytes)) return false;
+    Answer answer;
+    if (ReadWithoutWriting(pending_, true, &answer)) {
+      bytes = std::move(answer.bytes);
+    } else if (!SheetAloneBytes(&bytes)) {
+      return false;
+    }
   }
   return workbook_file::ReplaceFile(target, bytes);
 }
@@ -244,10 +244,11 @@ bool IMStatisticsWorkbook::SheetAloneBytes(std::string* bytes) {
   try {
     std::vector<Row> rows = sheetRows_;
     rows.insert(rows.end(), pending_.begin(), pending_.end());
-    Document document(memoryCeiling_);
     const size_t size = workbook_document::TemplateSize() + RowsBytes(rows);
-    return document.LoadTemplate(pupil_, rows, &sheetName_) == Outcome::kDone &&
-           document.Write(bytes, size, size) == Outcome::kDone;
+    Answer answer = workbook_reading::FromTemplate({true, pupil_, std::move(rows), size, size, memoryCeiling_},
+                                                   &sheetName_);
+    *bytes = std::move(answer.bytes);
+    return answer.outcome == Outcome::kDone;
   } catch (const std::bad_alloc&) {
     return false;
   }

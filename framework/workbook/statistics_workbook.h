@@ -1,32 +1,47 @@
 #pragma once
 // The pupils' results: one Excel 2003 XML (SpreadsheetML) workbook, one worksheet per pupil,
 // rows of a caption and a value. A session holds only the pupil's sheet and the rows it adds;
-// each save reads the workbook afresh (a Xerces DOM), adds those rows and writes it back whole.
+// each save reads the workbook afresh, adds those rows and writes it back whole. The file is
+// read by the reader program in a process of its own (reader_process.h); only the empty
+// workbook, this program's own, is made here.
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/platform/printing.h"
+#include "framework/workbook/workbook_document.h"
 #include "framework/workbook/workbook_io.h"
 #include "framework/workbook/workbook_store.h"
 
+namespace workbook_reading {
+struct Answer;
+}
+
 class IMStatisticsWorkbook {
  public:
+  // How long Open, a save or a Save as goes on at most, its file's reading included: what a
+  // shutdown gives a session before it is killed (90 s), less what the backup file and the
+  // program's end take.
+  static constexpr std::chrono::milliseconds kSaveTime{80000};
+
   // A save waits at most lockMilliseconds for another session's write to end.
-  explicit IMStatisticsWorkbook(int lockMilliseconds = workbook_store::kLockMilliseconds,
-                                size_t memoryCeiling = workbook_io::kMemoryCeiling)
-      : lockMilliseconds_(lockMilliseconds), memoryCeiling_(memoryCeiling) {}
+  explicit IMStatisticsWorkbook(int lockMilliseconds = workbook_io::kLockMilliseconds,
+                                size_t memoryCeiling = workbook_document::kMemoryCeiling,
+                                std::chrono::milliseconds saveTime = kSaveTime)
+      : lockMilliseconds_(lockMilliseconds), memoryCeiling_(memoryCeiling), saveTime_(saveTime) {}
   IMStatisticsWorkbook(const IMStatisticsWorkbook&) = delete;
   IMStatisticsWorkbook& operator=(const IMStatisticsWorkbook&) = delete;
   ~IMStatisticsWorkbook();
 
   // Reads the workbook at the path (UTF-8 on disk) for the pupil's sheet: found by its owner
   // record or name, else a new one is named. A file that is there but is not one of this
-  // program's workbooks, or anything but a regular file, is moved aside; one that may not be
-  // read (too large, no memory) is left alone for Save to report. Keeps the sheet's rows, for
-  // printing, and nothing else of the workbook. Nothing is written until Save.
+  // program's workbooks (its reading passed its bounds, or broke the reader), or anything but a
+  // regular file, is moved aside; one that may not be read (too large, no memory, not read
+  // within kSaveTime) is left alone for Save to report. Keeps the sheet's rows, for printing,
+  // and nothing else of the workbook. Nothing is written until Save.
   void Open(const std::wstring& path, const std::wstring& sheetName);
 
   // Appends a row of two cells to the pupil's worksheet: the caption as a "String" and the
@@ -39,9 +54,9 @@ class IMStatisticsWorkbook {
   // meanwhile stays. To its own file (an empty path, or one naming that file) the result
   // replaces the file, unless another session replaced it meanwhile: then all is done again.
   // To another path: the result is written there (the pupil's sheet alone when the own file
-  // cannot be read), and the own path stays. False when the file could not be written
-  // (GetSaveFailure says why for its own file); nothing on disk has changed then and every row
-  // is kept.
+  // cannot be read), and the own path stays. Within kSaveTime. False when the file could not
+  // be written (GetSaveFailure says why for its own file): every row is kept, and the workbook
+  // is as it was, or moved aside when it was none of this program's (GetMovedAsidePath).
   bool Save(const std::wstring& path);
 
   // The pupil's sheet alone, with its rows and this session's, to a file that does not exist
@@ -68,27 +83,22 @@ class IMStatisticsWorkbook {
   // Why the last save to its own file failed, for the line on standard error; else empty.
   const std::string& GetSaveFailure() const { return saveFailure_; }
 
-  // A cell as the sheet holds it: its Data's type and text.
-  struct Cell {
-    std::u16string type, text;
-  };
-  // A row's cells; an empty row has none.
-  using Row = std::vector<Cell>;
+  using Cell = workbook_document::Cell;
+  using Row = workbook_document::Row;
 
  private:
-  class Document;
+  using Deadline = workbook_store::Deadline;
   enum class Step { kRead, kAgain, kRefused };
 
-  // One reading of the workbook through the store: the document holds it with the pupil's
-  // sheet found or made in it and the rows added, and *bytes, when given, that written out. A
-  // file that is not one of this program's workbooks is moved aside and the template used.
-  // kAgain when another session replaced the file meanwhile; kRefused, with *why, when what is
-  // there must be left as it is.
-  Step Read(workbook_store::Store* store, const std::vector<Row>& rows, Document* document, std::string* bytes,
-            std::string* why);
+  // One reading of the workbook through the store: the pupil's sheet found or made in it with
+  // the rows added, and, when `write`, the workbook written out. A file that is not one of this
+  // program's workbooks is moved aside and the template used. kAgain when another session
+  // replaced the file meanwhile; kRefused, with *why, when what is there must be left as it is.
+  Step Read(workbook_store::Store* store, const std::vector<Row>& rows, bool write, Deadline deadline,
+            workbook_reading::Answer* answer, std::string* why);
   // Read (a store of its own each time, ended after) until no other session replaced the file
   // meanwhile: false when it could not be read.
-  bool ReadWithoutWriting(const std::vector<Row>& rows, Document* document, std::string* bytes);
+  bool ReadWithoutWriting(const std::vector<Row>& rows, bool write, workbook_reading::Answer* answer);
   void NoteMovedAside(const std::string& aside);
   bool SaveOwn();
   bool SaveElsewhere(const std::string& target);
@@ -108,5 +118,6 @@ class IMStatisticsWorkbook {
   std::string saveFailure_;
   int lockMilliseconds_;
   size_t memoryCeiling_;
+  std::chrono::milliseconds saveTime_;
   bool xmlInitialized_ = false;
 };

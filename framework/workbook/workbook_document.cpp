@@ -21,12 +21,9 @@
 #include "framework/workbook/sheet_owners.h"
 
 using namespace XERCES_CPP_NAMESPACE;
-using workbook_document::Outcome;
 
+namespace workbook_document {
 namespace {
-
-using Row = IMStatisticsWorkbook::Row;
-using Cell = IMStatisticsWorkbook::Cell;
 
 // The empty workbook. Its items are separated by seven tabs and a blank, which stay in the
 // document as whitespace text and are written back with it.
@@ -95,7 +92,7 @@ class WorkbookParser : public XercesDOMParser {
   void startElement(const XMLElementDecl& decl, const unsigned int uri, const XMLCh* const prefix,
                     const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count, const bool isEmpty,
                     const bool isRoot) override {
-    if (depth_ + 1 > workbook_document::kMaxNesting || count > workbook_document::kMaxAttributes) Refuse();
+    if (depth_ + 1 > kMaxNesting || count > kMaxAttributes) Refuse();
     if (!isEmpty) ++depth_;
     // The base may end an empty element itself; that end is not a level left.
     insideEmpty_ = isEmpty;
@@ -128,7 +125,7 @@ class WorkbookParser : public XercesDOMParser {
   }
 
   void Count(const XMLCh* name) {
-    if (names_.insert(std::u16string_view(name)).second && names_.size() > workbook_document::kMaxDistinctNames) {
+    if (names_.insert(std::u16string_view(name)).second && names_.size() > kMaxDistinctNames) {
       Refuse();
     }
   }
@@ -198,18 +195,18 @@ void AppendRow(DOMDocument* document, DOMElement* worksheet, const Row& row) {
 
 }  // namespace
 
-size_t workbook_document::TemplateSize() { return sizeof kTemplate - 1; }
+size_t TemplateSize() { return sizeof kTemplate - 1; }
 
-IMStatisticsWorkbook::Document::Document(size_t ceiling)
+Document::Document(size_t ceiling)
     : ceiling_(ceiling), memory_(std::make_unique<CappedMemory>(ceiling)) {}
 
-IMStatisticsWorkbook::Document::~Document() { Release(); }
+Document::~Document() { Release(); }
 
 // Runs a step over the document: whatever goes wrong says either that the file is not one of
 // this program's workbooks, or that the machine ran out of memory, which says nothing about the
 // file. The document is let go either way.
 template <typename Work>
-Outcome IMStatisticsWorkbook::Document::Guarded(Work step) {
+Outcome Document::Guarded(Work step) {
   Release();
   Outcome outcome = Outcome::kNotOurs;
   try {
@@ -226,7 +223,7 @@ Outcome IMStatisticsWorkbook::Document::Guarded(Work step) {
   return outcome;
 }
 
-Outcome IMStatisticsWorkbook::Document::Load(std::string bytes, const char* systemId, const std::wstring& pupil,
+Outcome Document::Load(std::string bytes, const char* systemId, const std::wstring& pupil,
                                              const std::vector<Row>& rows) {
   return Guarded([&] {
     // The file's bytes and the document they become are there together.
@@ -243,7 +240,7 @@ Outcome IMStatisticsWorkbook::Document::Load(std::string bytes, const char* syst
   });
 }
 
-Outcome IMStatisticsWorkbook::Document::LoadTemplate(const std::wstring& pupil, const std::vector<Row>& rows,
+Outcome Document::LoadTemplate(const std::wstring& pupil, const std::vector<Row>& rows,
                                                      const std::u16string* name) {
   return Guarded([&] {
     if (!Parse(std::string_view(kTemplate, sizeof kTemplate - 1), "EmptyXML")) return false;
@@ -261,7 +258,7 @@ Outcome IMStatisticsWorkbook::Document::LoadTemplate(const std::wstring& pupil, 
   });
 }
 
-Outcome IMStatisticsWorkbook::Document::Write(std::string* bytes, size_t expected, size_t limit) {
+Outcome Document::Write(std::string* bytes, size_t expected, size_t limit) {
   std::string().swap(*bytes);
   if (document_ == nullptr) return Outcome::kNotOurs;
   Outcome outcome = Outcome::kNotOurs;
@@ -289,7 +286,7 @@ Outcome IMStatisticsWorkbook::Document::Write(std::string* bytes, size_t expecte
   return outcome;
 }
 
-void IMStatisticsWorkbook::Document::Release() {
+void Document::Release() {
   if (document_ == nullptr && memory_->Peak() == 0) return;
   if (document_ != nullptr) document_->release();
   document_ = nullptr;
@@ -299,7 +296,7 @@ void IMStatisticsWorkbook::Document::Release() {
 }
 
 // True with a document whose root is a Workbook.
-bool IMStatisticsWorkbook::Document::Parse(std::string_view bytes, const char* systemId) {
+bool Document::Parse(std::string_view bytes, const char* systemId) {
   WorkbookParser parser(memory_.get());
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), systemId);
   parser.parse(source);
@@ -310,7 +307,7 @@ bool IMStatisticsWorkbook::Document::Parse(std::string_view bytes, const char* s
   return root != nullptr && XMLString::equals(root->getTagName(), u"Workbook");
 }
 
-void IMStatisticsWorkbook::Document::Select(const std::wstring& pupil) {
+void Document::Select(const std::wstring& pupil) {
   DOMElement* root = document_->getDocumentElement();
   const std::u16string fullName = sheet_names::ToXmlText(pupil);
   const sheet_owners::Owners owners =
@@ -358,7 +355,7 @@ void IMStatisticsWorkbook::Document::Select(const std::wstring& pupil) {
 }
 
 // The cells are copied within the step, each charged before it is made.
-void IMStatisticsWorkbook::Document::ReadSheet() {
+void Document::ReadSheet() {
   rows_.clear();
   DOMElement* table = dom_walk::FirstElementBelow(sheet_, u"Table");
   hasTable_ = table != nullptr;
@@ -377,3 +374,5 @@ void IMStatisticsWorkbook::Document::ReadSheet() {
     return true;
   });
 }
+
+}  // namespace workbook_document

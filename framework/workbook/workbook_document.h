@@ -3,6 +3,8 @@
 // (no document type, the nesting, the distinct names, the attributes of an element, and the
 // memory, counted as it is really taken), the pupil's sheet found or made in the document, and
 // the document written back to bytes. Whatever goes wrong ends as an Outcome; nothing is thrown.
+// These bounds keep the cost of this program's own files predictable; what keeps a session safe
+// from any file is that reading one runs in a process of its own (reader_process.h).
 
 #include <cstddef>
 #include <memory>
@@ -12,7 +14,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "framework/workbook/statistics_workbook.h"
+#include "framework/workbook/workbook_io.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
@@ -22,6 +24,21 @@ XERCES_CPP_NAMESPACE_END
 class CappedMemory;
 
 namespace workbook_document {
+
+// A cell as the sheet holds it: its Data's type and text.
+struct Cell {
+  std::u16string type, text;
+};
+// A row's cells; an empty row has none.
+using Row = std::vector<Cell>;
+
+// What reading or writing one workbook may cost in memory, counted as the allocator takes it:
+// the file's bytes, the parsed document, the copies made from it and the bytes written back.
+// This program's own workbooks cost at most kMemoryPerByte bytes for each byte of the file
+// (bench/workbook_bench), so its largest one fits; a file that needs more is no workbook of its
+// own, however it is made, and is moved aside.
+inline constexpr size_t kMemoryPerByte = 15;
+inline constexpr size_t kMemoryCeiling = kMemoryPerByte * workbook_io::kMaxWorkbookBytes;
 
 // This program's own workbooks use a few dozen element and attribute names, and one more for
 // each pupil whose sheet name is not the typed name (an owner record); spreadsheet programs
@@ -36,24 +53,23 @@ inline constexpr size_t kMaxAttributes = 64;
 // saved.
 inline constexpr int kMaxNesting = 256;
 
-enum class Outcome {
+enum class Outcome : unsigned char {
   kDone,
   kNotOurs,      // not one of this program's workbooks: a bound passed, damaged, or not a Workbook
   kOutOfMemory,  // the machine ran out below the ceiling, which says nothing about the file
   kTooLarge,     // written, it would pass the limit given
+  // Only where the reading ran in a process of its own:
+  kOverTime,  // the caller's deadline came before the reading's end, which says nothing about the file
+  kNoReader,  // the reading could not be run, or its process ended another way than its bounds end it
 };
 
 // The empty workbook's size.
 size_t TemplateSize();
 
-}  // namespace workbook_document
-
 // A workbook as one reading of it parsed it, with the pupil's sheet found or made in it, in
 // memory of its own with the ceiling.
-class IMStatisticsWorkbook::Document {
+class Document {
  public:
-  using Outcome = workbook_document::Outcome;
-
   explicit Document(size_t ceiling);
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
@@ -94,3 +110,5 @@ class IMStatisticsWorkbook::Document {
   std::vector<Row> rows_;
   bool hasTable_ = false;
 };
+
+}  // namespace workbook_document

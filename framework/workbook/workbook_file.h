@@ -10,8 +10,9 @@ namespace workbook_file {
 
 // Writes the bytes to a new file in the target's folder, flushes them to the disk and renames
 // the file over the target, so the target holds either its old or its new content at any
-// moment. A read-only or non-regular target is refused. False on any failure; the target is
-// then unchanged and no temporary file is left.
+// moment. A target that is read-only, or is not a regular file nor a link to one, is refused; a
+// link is itself replaced by the file, never written through. False on any failure; the target
+// is then unchanged and no temporary file is left.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 
 // Like ReplaceFile, but only where nothing is at the path yet: an existing file is never

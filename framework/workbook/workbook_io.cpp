@@ -208,6 +208,74 @@ int CreateTemporary(int folder, char* temp, mode_t mode) {
   return -1;
 }
 
+// "<stem> " and the extension a day copy's name has around its date, from the workbook's name.
+struct DayNameParts {
+  char stem[NAME_MAX + 1];
+  const char* extension;
+};
+
+bool SplitDayName(const char* name, DayNameParts* parts) {
+  const size_t length = ::strlen(name);
+  const bool xls = length > 4 && ::strcmp(name + length - 4, ".xls") == 0;
+  parts->extension = xls ? ".xls" : "";
+  const int n = ::snprintf(parts->stem, sizeof parts->stem, "%.*s ", static_cast<int>(xls ? length - 4 : length), name);
+  return n > 0 && static_cast<size_t>(n) + 10 + ::strlen(parts->extension) <= NAME_MAX;
+}
+
+// "<stem> YYYY-MM-DD<extension>": whether the entry is one, its date in `day` (11 bytes).
+bool IsDayCopy(const char* entry, const DayNameParts& parts, char* day) {
+  const size_t stem = ::strlen(parts.stem);
+  if (::strlen(entry) != stem + 10 + ::strlen(parts.extension) || ::strncmp(entry, parts.stem, stem) != 0 ||
+      ::strcmp(entry + stem + 10, parts.extension) != 0) {
+    return false;
+  }
+  for (int i = 0; i < 10; ++i) {
+    const char c = entry[stem + i];
+    if ((i == 4 || i == 7) ? c != '-' : (c < '0' || c > '9')) return false;
+    day[i] = c;
+  }
+  day[10] = '\0';
+  return true;
+}
+
+// Removes all but the kKeptDays latest day copies: dates sort as their text does.
+void DropOldDayCopies(int folder, const DayNameParts& parts) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  char newest[kKeptDays][11] = {};
+  char day[11];
+  int count = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsDayCopy(entry->d_name, parts, day)) continue;
+    if (count < kKeptDays) {
+      ::memcpy(newest[count++], day, sizeof day);
+    } else if (::strcmp(day, newest[kKeptDays - 1]) > 0) {
+      ::memcpy(newest[kKeptDays - 1], day, sizeof day);
+    } else {
+      continue;
+    }
+    for (int i = count - 1; i > 0 && ::strcmp(newest[i], newest[i - 1]) > 0; --i) {
+      char later[sizeof day];
+      ::memcpy(later, newest[i], sizeof later);
+      ::memcpy(newest[i], newest[i - 1], sizeof later);
+      ::memcpy(newest[i - 1], later, sizeof later);
+    }
+  }
+  ::rewinddir(dir);
+  while (count == kKeptDays) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    if (IsDayCopy(entry->d_name, parts, day) && ::strcmp(day, newest[kKeptDays - 1]) < 0) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 bool Publish(int folder, const char* name, const void* bytes, size_t size, mode_t mode, bool replace) {
   char temp[sizeof kTemporaryPrefix + kTemporaryLetters];
   const int fd = CreateTemporary(folder, temp, mode);
@@ -363,6 +431,24 @@ bool Replace(int folder, const char* name, const void* bytes, size_t size, mode_
 
 bool CreateNew(int folder, const char* name, const void* bytes, size_t size, mode_t mode) {
   return Publish(folder, name, bytes, size, mode, false);
+}
+
+bool KeepDayCopy(int folder, const char* name, time_t now) {
+  DayNameParts parts;
+  tm local{};
+  if (!SplitDayName(name, &parts) || ::localtime_r(&now, &local) == nullptr) return false;
+  char copy[NAME_MAX + 1];
+  const int length = ::snprintf(copy, sizeof copy, "%s%04d-%02d-%02d%s", parts.stem, local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, parts.extension);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof copy) return false;
+  struct stat st {};
+  if (::fstatat(folder, copy, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  const Entry workbook = Inspect(folder, name, &st);
+  if (workbook == Entry::kMissing || workbook == Entry::kOther) return true;
+  // The entry itself: linkat never follows a link unless told to.
+  if (workbook == Entry::kError || ::linkat(folder, name, folder, copy, 0) != 0) return false;
+  DropOldDayCopies(folder, parts);
+  return true;
 }
 
 bool IsTemporary(const char* name) {

@@ -1,29 +1,24 @@
 #pragma once
 // The workbook's file operations at the level of the C library, so that the small program that
 // writes the shared workbook does exactly what the program does in an account's own folder and
-// needs nothing else. Names are taken relative to an open folder; nothing here follows a link,
-// opens anything but a regular file, or waits on anything without a bound.
+// needs nothing else: this is all the writer shares with the program. Names are taken relative to
+// an open folder; nothing here follows a link or waits on anything without a bound, and nothing is
+// read but a regular file (the lock file is opened first and refused after when it is not one).
 
 #include <limits.h>
+#include <stddef.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
-#include <cstddef>
-
 namespace workbook_io {
+
+// How long a write waits for another session's write to end.
+inline constexpr int kLockMilliseconds = 5000;
 
 // The largest workbook read or written; anything larger is left alone. (packaging/CMakeLists.txt
 // reads the number on this line.)
 inline constexpr size_t kMaxWorkbookBytes = 56u << 20;
-
-// What reading or writing one workbook may cost in memory, counted as the allocator takes it:
-// the file's bytes, the parsed document, the copies made from it and the bytes written back.
-// This program's own workbooks cost at most kMemoryPerByte bytes for each byte of the file
-// (bench/workbook_bench), so its largest one fits; a file that needs more is no workbook of its
-// own, however it is made, and is moved aside.
-inline constexpr size_t kMemoryPerByte = 15;
-inline constexpr size_t kMemoryCeiling = kMemoryPerByte * kMaxWorkbookBytes;
 
 // "it is larger than <the bound> MB".
 extern const char* const kTooLarge;
@@ -120,6 +115,16 @@ bool Replace(int folder, const char* name, const void* bytes, size_t size, mode_
 // Like Replace, but only where nothing is at the name yet: an existing entry is never replaced
 // (false, nothing written).
 bool CreateNew(int folder, const char* name, const void* bytes, size_t size, mode_t mode);
+
+// Under the lock, before the first change of the day `now` falls on (by the local clock): the
+// workbook as it is, a regular file, gets a second name that shows the day, "<name without .xls>
+// YYYY-MM-DD.xls" (a hard link: no copy is made, and the next change replaces the workbook's own
+// name only). Only the newest kKeptDays such names are kept, one a day; they are neither files
+// moved aside nor temporary ones. True when the day's copy is there, or there is no workbook.
+bool KeepDayCopy(int folder, const char* name, time_t now);
+
+// Day copies kept at most.
+inline constexpr int kKeptDays = 7;
 
 // Whether the name is one Replace gives its temporary files (left behind only by a killed process).
 bool IsTemporary(const char* name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,7 +31,8 @@ char* GrowString(void* storage, size_t capacity) {
 // the account made included), the workbook's own entry never through a link.
 class Local final : public Store {
  public:
-  Local(const std::string& path, int lockMilliseconds) : lockMilliseconds_(lockMilliseconds) {
+  Local(const std::string& path, int lockMilliseconds, Deadline deadline)
+      : lockMilliseconds_(lockMilliseconds), deadline_(deadline) {
     const auto slash = path.rfind('/');
     folderPath_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -97,7 +99,9 @@ class Local final : public Store {
 
  private:
   workbook_io::Lock LockFile() const {
-    return {lockName_.c_str(), workbook_io::AccountFileMode(), lockMilliseconds_};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const int milliseconds = static_cast<int>(std::clamp<decltype(left.count())>(left.count(), 0, lockMilliseconds_));
+    return {lockName_.c_str(), workbook_io::AccountFileMode(), milliseconds};
   }
 
   std::string Busy() const {
@@ -130,6 +134,7 @@ class Local final : public Store {
   std::string name_;
   std::string lockName_;
   int lockMilliseconds_;
+  Deadline deadline_;
   int folder_ = -1;
   int lock_ = -1;
   workbook_io::Version version_;
@@ -137,13 +142,13 @@ class Local final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> LocalStore(const std::string& path, int lockMilliseconds) {
-  return std::make_unique<Local>(path, lockMilliseconds);
+std::unique_ptr<Store> LocalStore(const std::string& path, int lockMilliseconds, Deadline deadline) {
+  return std::make_unique<Local>(path, lockMilliseconds, deadline);
 }
 
-std::unique_ptr<Store> ForPath(const std::string& path, int lockMilliseconds) {
-  if (auto shared = SharedStore(path)) return shared;
-  return LocalStore(path, lockMilliseconds);
+std::unique_ptr<Store> ForPath(const std::string& path, int lockMilliseconds, Deadline deadline) {
+  if (auto shared = SharedStore(path, deadline)) return shared;
+  return LocalStore(path, lockMilliseconds, deadline);
 }
 
 }  // namespace workbook_store

@@ -4,15 +4,21 @@
 // session's rows to it and commits the result only if nobody replaced the workbook since it was
 // read; otherwise it reads and merges again. The lock covers the write alone. Paths are UTF-8.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "framework/workbook/workbook_io.h"
+
 namespace workbook_store {
 
-// How long a commit waits for another session's write to end.
-inline constexpr int kLockMilliseconds = 5000;
+using workbook_io::kLockMilliseconds;
+
+// No wait of a transaction goes past it: for the lock, for the shared folder's writer.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
 
 enum class Status {
   kRead,     // the bytes are the workbook as it is now
@@ -53,13 +59,15 @@ class Store {
 
 // The file at the path, its writes locked through a lock file beside it; new files get
 // 0666 & ~umask.
-std::unique_ptr<Store> LocalStore(const std::string& path, int lockMilliseconds = kLockMilliseconds);
+std::unique_ptr<Store> LocalStore(const std::string& path, int lockMilliseconds = kLockMilliseconds,
+                                  Deadline deadline = kNoDeadline);
 
 // The installed shared folder's workbook, reached through the program that alone may write it;
 // null when the path is not that workbook.
-std::unique_ptr<Store> SharedStore(const std::string& path);
+std::unique_ptr<Store> SharedStore(const std::string& path, Deadline deadline = kNoDeadline);
 
 // SharedStore where it applies, else LocalStore (waiting at most lockMilliseconds for its lock).
-std::unique_ptr<Store> ForPath(const std::string& path, int lockMilliseconds = kLockMilliseconds);
+std::unique_ptr<Store> ForPath(const std::string& path, int lockMilliseconds = kLockMilliseconds,
+                               Deadline deadline = kNoDeadline);
 
 }  // namespace workbook_store

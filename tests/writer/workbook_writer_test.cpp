@@ -19,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/platform/headless/headless.h"
 #include "framework/workbook/workbook_io.h"
@@ -155,6 +156,13 @@ TEST_F(WorkbookWriterTest, OnlyACompleteMessageReplacesTheWorkbook) {
   EXPECT_EQ(Run("aside\nreplace 6\nsecond"), "read 5\nfirstaside " + kName + ".damaged\nok\n");
   EXPECT_EQ(Read(kWorkbook + ".damaged"), "first");
   EXPECT_EQ(Read(kWorkbook), "second");
+  // The day's first change kept the workbook as it was before it, under the day's name.
+  std::vector<std::string> days;
+  for (const auto& entry : fs::directory_iterator(kFolder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("04517 Игра «Тиморвал» 2") && name.ends_with(".xls")) days.push_back(Read(entry.path()));
+  }
+  EXPECT_EQ(days, std::vector<std::string>{"first"});
 }
 
 TEST_F(WorkbookWriterTest, CallersThatStallHoldNoLockAndAChangeAfterAnotherRunsIsRefused) {
@@ -181,10 +189,14 @@ TEST_F(WorkbookWriterTest, CallersThatStallHoldNoLockAndAChangeAfterAnotherRunsI
   deaf.Deafen();
   deaf.Send("replace 5\nfifth");
   deaf.EndInput();
-  for (int n = 0; n < 1000 && Read(kWorkbook) != "fifth"; ++n) ::usleep(10000);
-  ASSERT_EQ(Read(kWorkbook), "fifth");
+  // Replaced, and the lock let go (after the folder's flush) while the answer still cannot go out.
   const int lock = ::open((kFolder + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the writer kept the lock while its answer could not go out";
+  bool free = false;
+  for (int n = 0; n < 3000 && !free; ++n) {
+    free = Read(kWorkbook) == "fifth" && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (!free) ::usleep(10000);
+  }
+  EXPECT_TRUE(free) << "the writer kept the lock while its answer could not go out";
   ::close(lock);
   EXPECT_EQ(deaf.Finish(""), "read 4085\n" + fills + "ok\n");
 }

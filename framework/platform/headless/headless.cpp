@@ -17,6 +17,7 @@ std::function<void()> g_idleHook;
 std::atomic<unsigned> g_lastWaitMs{0};
 std::string g_sharedDataFolder;
 std::string g_workbookWriter;
+std::string g_workbookReader = IM_WORKBOOK_READER;
 }  // namespace
 
 namespace backend {
@@ -25,6 +26,7 @@ void WakeUp() {}
 void WakeFromSignal() {}
 std::string SharedDataFolder() { return g_sharedDataFolder; }
 std::string WorkbookWriterProgram() { return g_workbookWriter; }
+std::string WorkbookReaderProgram() { return g_workbookReader; }
 }  // namespace backend
 
 std::uint64_t QueryPerformanceCounter() { return g_ticks.load(); }
@@ -60,6 +62,9 @@ void SetIdleHook(std::function<void()> hook) {
 
 void SetSharedDataFolder(std::string folder) { g_sharedDataFolder = std::move(folder); }
 void SetWorkbookWriterProgram(std::string program) { g_workbookWriter = std::move(program); }
+void SetWorkbookReaderProgram(std::string program) {
+  g_workbookReader = program.empty() ? IM_WORKBOOK_READER : std::move(program);
+}
 
 unsigned LastWaitMs() { return g_lastWaitMs.load(); }
 
@@ -82,6 +87,7 @@ void Reset() {
   ForgetSessionEnd();
   SetSharedDataFolder("");
   SetWorkbookWriterProgram("");
+  SetWorkbookReaderProgram("");
 }
 
 }  // namespace headless

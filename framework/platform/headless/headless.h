@@ -130,10 +130,12 @@ void ResetPrinting();
 void SetSharedDataFolder(std::string folder);
 // The program that writes the workbook in that folder ("" at the start).
 void SetWorkbookWriterProgram(std::string program);
+// The program that reads a workbook for a session ("": the one built beside the tests).
+void SetWorkbookReaderProgram(std::string program);
 
 // Back to the start state: clock 0, empty queue, no idle hook, cursor count 0, no keys down,
 // the device's surroundings as after ResetDevice, the display there and no signal noted, no
-// shared data folder nor its writer.
+// shared data folder nor its writer, the built workbook reader.
 void Reset();
 
 }  // namespace platform::headless

@@ -11,10 +11,14 @@
 #ifndef IM_WORKBOOK_WRITER
 #define IM_WORKBOOK_WRITER ""
 #endif
+#ifndef IM_WORKBOOK_READER
+#error "the build names the workbook reader's place"
+#endif
 
 namespace platform::backend {
 
 std::string SharedDataFolder() { return IM_SHARED_DATA_FOLDER; }
 std::string WorkbookWriterProgram() { return IM_WORKBOOK_WRITER; }
+std::string WorkbookReaderProgram() { return IM_WORKBOOK_READER; }
 
 }  // namespace platform::backend

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/headless/headless.h"
 #include "framework/workbook/workbook_document.h"
 #include "framework/workbook/workbook_reader.h"
 
@@ -395,6 +397,49 @@ TEST(StatisticsWorkbookTest, AnEarlierDamagedCopyIsNeverOverwritten) {
   EXPECT_EQ(ReadBytes(folder / "stats.xls.damaged-2"), "second");
 }
 
+// Whatever a file makes the XML library do, reading it costs a session a bounded time: the reader
+// runs in a process of its own. One whose reading passes its CPU bound, or that breaks the
+// reader, is no workbook of ours and is moved aside; one still being read at the deadline says
+// nothing about the file, which stays, the save failing in time for its rows to go elsewhere.
+TEST(StatisticsWorkbookTest, AReadingThatPassesItsBoundsOrItsDeadlineNeverHoldsTheSession) {
+  ScratchFolder folder;
+  const fs::path path = folder / "stats.xls";
+  const std::string golden = ReadBytes(GoldenFile("one_sheet.xls"));
+  const auto standIn = [&](const std::string& name, const std::string& script) {
+    WriteBytes(folder / name, "#!/bin/sh\n" + script + "\n");
+    fs::permissions(folder / name, fs::perms::owner_all);
+    return (folder / name).string();
+  };
+  for (const std::string& reader : {standIn("spins", "while :; do :; done"), standIn("crashes", "kill -SEGV $$")}) {
+    SCOPED_TRACE(reader);
+    WriteBytes(path, golden);
+    platform::headless::SetWorkbookReaderProgram(reader);
+    IMStatisticsWorkbook workbook;
+    workbook.Open(path.wstring(), L"Маша");
+    platform::headless::SetWorkbookReaderProgram("");
+    EXPECT_EQ(workbook.GetMovedAsidePath(), folder.Wide("stats.xls.damaged"));
+    EXPECT_TRUE(ReadBytes(folder / "stats.xls.damaged") == golden) << "kept byte for byte";
+    workbook.AddRow(L"A", L"1", L"Number");
+    ASSERT_TRUE(workbook.Save(L""));
+    EXPECT_EQ(SheetNames(path), std::vector<std::wstring>{L"Маша"});
+    fs::remove(folder / "stats.xls.damaged");
+  }
+  WriteBytes(path, golden);
+  platform::headless::SetWorkbookReaderProgram(standIn("sleeps", "exec sleep 600"));
+  IMStatisticsWorkbook workbook(workbook_io::kLockMilliseconds, workbook_document::kMemoryCeiling,
+                                std::chrono::milliseconds(300));
+  workbook.Open(path.wstring(), L"Иван");
+  workbook.AddRow(L"A", L"1", L"Number");
+  EXPECT_FALSE(workbook.Save(L""));
+  EXPECT_NE(workbook.GetSaveFailure().find("time"), std::string::npos) << workbook.GetSaveFailure();
+  platform::headless::SetWorkbookReaderProgram("");
+  EXPECT_TRUE(workbook.GetMovedAsidePath().empty());
+  EXPECT_TRUE(ReadBytes(path) == golden);
+  // The rows are still there for the backup file.
+  ASSERT_TRUE(workbook.SaveToNewFile(folder.Wide("backup.xls")));
+  EXPECT_EQ(RowsOf(folder / "backup.xls", L"Иван").size(), 1u);
+}
+
 // No spreadsheet program writes a document type, and one can only bring what a workbook must not
 // hold: entities whose content becomes read-only nodes where rows are added, references to
 // other files, expansion without end. Nor does a file hold more elements than memory of ours
@@ -435,7 +480,7 @@ TEST(StatisticsWorkbookTest, FilesNoProgramWritesAreMovedAsideNotRead) {
     const fs::path path = folder / "stats.xls";
     WriteBytes(path, content);
     // Far below the program's ceiling, far above what this workbook of its own needs.
-    IMStatisticsWorkbook workbook(workbook_store::kLockMilliseconds, 2u << 20);
+    IMStatisticsWorkbook workbook(workbook_io::kLockMilliseconds, 2u << 20);
     // A name that needs an owner record, added where the crafted properties stand.
     workbook.Open(path.wstring(), L"Ученица с очень длинным именем и фамилией");
     workbook.AddRow(L"A", L"1", L"Number");
@@ -468,7 +513,7 @@ TEST(StatisticsWorkbookTest, FilesNoProgramWritesAreMovedAsideNotRead) {
   }
   // The same ceiling takes this program's own workbook.
   WriteBytes(folder / "stats.xls", golden);
-  IMStatisticsWorkbook workbook(workbook_store::kLockMilliseconds, 2u << 20);
+  IMStatisticsWorkbook workbook(workbook_io::kLockMilliseconds, 2u << 20);
   workbook.Open(folder.Wide("stats.xls"), L"Иван");
   workbook.AddRow(L"B", L"1", L"Number");
   ASSERT_TRUE(workbook.Save(L""));

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/workbook/workbook_io.h"
 #include "framework/workbook/workbook_reader.h"
@@ -43,6 +47,37 @@ TEST(LocalStoreTest, AWorkbookAnotherSessionChangedSinceItWasReadIsLeftAsItIs) {
   EXPECT_EQ(workbook_test::ReadBytes(path), "third");
   ::close(held);
   ::close(open);
+}
+
+// Yesterday's workbook stays, whatever is written today: the day's first change keeps the
+// workbook as it was under the day's name, later ones that day keep nothing, and a week of such
+// days is kept.
+TEST(WorkbookIoTest, TheDaysFirstChangeKeepsTheWorkbookAsItWasForAWeek) {
+  workbook_test::ScratchFolder folder;
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const int dir = workbook_io::OpenFolder(folder.path().c_str());
+  ASSERT_GE(dir, 0);
+  constexpr time_t kDay = 24 * 60 * 60, kFirst = 1765540800;  // 2025-12-12 12:00 UTC
+  for (int day = 0; day < 10; ++day) {
+    for (int change = 0; change < 3; ++change) {
+      ASSERT_TRUE(workbook_io::KeepDayCopy(dir, "stats.xls", kFirst + day * kDay + change * 3600));
+      const std::string content = std::to_string(day) + "." + std::to_string(change);
+      ASSERT_TRUE(workbook_io::Replace(dir, "stats.xls", content.data(), content.size(), 0644));
+    }
+  }
+  ::close(dir);
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stats.xls") kept.push_back(name + " " + workbook_test::ReadBytes(entry.path()));
+  }
+  std::sort(kept.begin(), kept.end());
+  // Day 0 had no workbook before its first change; days 1 and 2 are past the week.
+  EXPECT_EQ(kept, (std::vector<std::string>{"stats 2025-12-15.xls 2.2", "stats 2025-12-16.xls 3.2",
+                                             "stats 2025-12-17.xls 4.2", "stats 2025-12-18.xls 5.2",
+                                             "stats 2025-12-19.xls 6.2", "stats 2025-12-20.xls 7.2",
+                                             "stats 2025-12-21.xls 8.2"}));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Reading a workbook's file in a process of its own, so that whatever the XML library does with a
+// file shaped against it, the session's cost is bounded: the reader program runs as the account,
+// with nothing else open, under the kernel's bounds on its CPU time and its address space, and is
+// killed at the caller's deadline. A reading that passes its bound, or a reader that crashes on
+// the file, says the file is no workbook of ours; the deadline, or an end the session cannot
+// put down to the file, says nothing about it.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "framework/workbook/workbook_reading.h"
+
+namespace reader_process {
+
+// The CPU time a reading may take: this program's own largest workbook, read and written back,
+// takes at most kMeasuredMillisecondsPerMiB of it for each MiB of the file on the machine it was
+// measured on (bench/workbook_bench, BM_ReaderCpu); the bound allows a machine four times
+// slower, and the reader's start.
+inline constexpr unsigned kMeasuredMillisecondsPerMiB = 120;
+inline constexpr unsigned kCpuMillisecondsPerMiB = 4 * kMeasuredMillisecondsPerMiB;
+inline constexpr unsigned kStartSeconds = 1;
+unsigned CpuSeconds(size_t fileBytes);
+
+// What the reader may map besides the memory ceiling: its program, its libraries and the messages.
+inline constexpr size_t kProgramBytes = size_t{256} << 20;
+
+// Runs the request on the file's bytes in the reader program.
+workbook_reading::Answer Read(const workbook_reading::Request& request, std::string bytes,
+                              std::chrono::steady_clock::time_point deadline, std::string* why);
+
+}  // namespace reader_process

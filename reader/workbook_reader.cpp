@@ -1,0 +1,79 @@
+// Reads one workbook for a session: the request and the file's bytes come on standard input, the
+// answer goes to standard output (framework/workbook/workbook_reading.h has both). It runs as the
+// session's own account, under the bounds the session set on it (reader_process.h), and opens
+// nothing.
+
+#include <unistd.h>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "framework/workbook/workbook_reading.h"
+#include "framework/workbook/workbook_io.h"
+
+namespace {
+
+using workbook_reading::Answer;
+using workbook_reading::Outcome;
+using workbook_reading::Request;
+
+// The file at its largest, with the rows a session adds and the request's fields: more is no
+// request of the session's.
+constexpr size_t kMostInput = 2 * workbook_io::kMaxWorkbookBytes;
+
+bool ReadInput(std::string* input) {
+  size_t size = 0;
+  for (;;) {
+    if (size == input->size()) {
+      if (size > kMostInput) return false;
+      input->resize(size < (1u << 16) ? (1u << 16) : 2 * size);
+    }
+    const ssize_t n = ::read(0, input->data() + size, input->size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  input->resize(size);
+  return true;
+}
+
+bool WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(1, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool Say(const Answer& answer) { return WriteOut(workbook_reading::EncodeAnswer(answer)) && WriteOut(answer.bytes); }
+
+}  // namespace
+
+int main() {
+  // The program itself, left open by the session for an interpreter to find.
+  ::close(3);
+  try {
+    std::string input;
+    Request request;
+    if (!ReadInput(&input) || !workbook_reading::DecodeRequest(&input, &request)) return 2;
+    try {
+      XERCES_CPP_NAMESPACE::XMLPlatformUtils::Initialize("en_US");
+    } catch (...) {
+      return 3;
+    }
+    const bool said = Say(workbook_reading::Perform(request, std::move(input)));
+    XERCES_CPP_NAMESPACE::XMLPlatformUtils::Terminate();
+    return said ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    // Below any ceiling: the machine, which says nothing about the file.
+    Answer answer;
+    answer.outcome = Outcome::kOutOfMemory;
+    return Say(answer) ? 0 : 1;
+  }
+}
