@@ -14,11 +14,11 @@
 
 namespace reader_process {
 
-// The CPU time a reading may take: this program's own largest workbook, read and written back,
-// takes at most kMeasuredMillisecondsPerMiB of it for each MiB of the file on the machine it was
-// measured on (bench/workbook_bench, BM_ReaderCpu); the bound allows a machine four times
-// slower, and the reader's start.
-inline constexpr unsigned kMeasuredMillisecondsPerMiB = 120;
+// The CPU time a reading may take: this program's own workbooks, read and written back, take at
+// most kMeasuredMillisecondsPerMiB of it for each MiB of the file on the machine they were
+// measured on (bench/workbook_bench: BM_YearOfRows's reader_cpu_ms_per_MiB, up to the largest);
+// the bound allows a machine four times slower, and the reader's start.
+inline constexpr unsigned kMeasuredMillisecondsPerMiB = 70;
 inline constexpr unsigned kCpuMillisecondsPerMiB = 4 * kMeasuredMillisecondsPerMiB;
 inline constexpr unsigned kStartSeconds = 1;
 unsigned CpuSeconds(size_t fileBytes);

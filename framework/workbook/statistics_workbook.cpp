@@ -208,9 +208,8 @@ bool IMStatisticsWorkbook::SaveOwn() {
     saveFailure_.clear();
     return true;
   }
-  saveFailure_ = "other sessions kept replacing it for the " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(saveTime_).count()) +
-                 " s a save has";
+  saveFailure_ = "other sessions kept replacing it until the save's time (" +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(saveTime_).count()) + " s) was up";
   return false;
 }
 
