@@ -49,13 +49,14 @@ cupsd=$!
 trap 'kill $cupsd 2>/dev/null; wait $cupsd 2>/dev/null' EXIT
 export CUPS_SERVER=$socket
 
-# Bounded polling: the scheduler is up once its socket answers.
-for _ in $(seq 100); do
-  [[ -S $socket ]] && lpstat -r >/dev/null 2>&1 && break
+# Polling for at most a minute (a loaded machine is slow): the scheduler is up once its socket
+# answers.
+deadline=$((SECONDS + 60))
+until [[ -S $socket ]] && lpstat -r >/dev/null 2>&1; do
   kill -0 $cupsd 2>/dev/null || skip "cupsd did not start: $(cat "$scratch"/log/error_log 2>/dev/null)"
+  ((SECONDS < deadline)) || skip "cupsd does not answer on $socket"
   sleep 0.1
 done
-lpstat -r >/dev/null 2>&1 || skip "cupsd does not answer on $socket"
 
 # The queue turns PDF into PostScript for the PDF backend; Ghostscript, the default for that
 # step, draws the text as outlines, which leaves nothing to read back.
@@ -69,14 +70,17 @@ marker=$scratch/marker
 touch "$marker"
 "$program" PDF "$pupil" "$scratch/results.xls" || { echo "FAILED: printing"; exit 1; }
 
-# The job runs through the filters and the PDF backend; wait for its file (bounded).
+# The job runs through the filters and the PDF backend; wait for its file, for at most
+# PDF_WAIT_SECONDS.
 pdf=
-for _ in $(seq ${PDF_WAIT_STEPS:-300}); do
+deadline=$((SECONDS + ${PDF_WAIT_SECONDS:-120}))
+while :; do
   for f in "$outdir"/*.pdf; do
     [[ -f $f && $f -nt $marker ]] || continue
     pdftotext -layout "$f" - 2>/dev/null | grep -q -- "$pupil" && pdf=$f && break
   done
   [[ -n $pdf ]] && break
+  ((SECONDS < deadline)) || break
   sleep 0.1
 done
 if [[ -z $pdf ]]; then

@@ -13,6 +13,9 @@ source "$(dirname "$0")/xvfb-session.sh"
 
 "$headless" "$frame" 2>/dev/null || fail "the headless run did not write its frame"
 start_xvfb
+# Russian as a second layout gives the Cyrillic letters keys of their own: otherwise xdotool
+# maps each to a spare key and unmaps it again before a busy program may have read it.
+setxkbmap -layout us,ru || fail "setxkbmap could not add the Russian layout"
 
 xdotool mousemove 142 123
 "$real" "$log" 2>/dev/null &
