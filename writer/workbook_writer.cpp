@@ -47,8 +47,7 @@ namespace {
 constexpr char kFolder[] = IM_WRITER_FOLDER;
 constexpr char kWorkbook[] = IM_WRITER_WORKBOOK;
 constexpr workbook_io::Lock kLock{".lock", 0600, workbook_io::kLockMilliseconds};
-// Long enough for a session to merge the largest workbook between reading and replacing it.
-constexpr unsigned kLifetimeSeconds = 120;
+constexpr unsigned kLifetimeSeconds = workbook_io::kWriterLifetimeSeconds;
 // Counted from the moment the lock is asked for: the wait for it, then one rename or one write.
 constexpr unsigned kLockedSeconds = 30;
 

@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kNoMemory[] = "there is not enough memory to read it";
 
+// Each round of a save runs one writer, which must outlast it.
+static_assert(IMStatisticsWorkbook::kSaveTime < std::chrono::seconds(workbook_io::kWriterLifetimeSeconds));
+
 // Rounds of reading and merging until no other session replaced the workbook meanwhile, all
 // ending by the deadline: no round starts that could not end by it, as the longest so far took.
 // Each lost race costs a whole read and merge, so a session that lost waits a random part of a

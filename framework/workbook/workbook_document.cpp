@@ -224,7 +224,7 @@ Outcome Document::Guarded(Work step) {
 }
 
 Outcome Document::Load(std::string bytes, const char* systemId, const std::wstring& pupil,
-                                             const std::vector<Row>& rows) {
+                       const std::vector<Row>& rows) {
   return Guarded([&] {
     // The file's bytes and the document they become are there together.
     const size_t held = bytes.capacity();
@@ -241,7 +241,7 @@ Outcome Document::Load(std::string bytes, const char* systemId, const std::wstri
 }
 
 Outcome Document::LoadTemplate(const std::wstring& pupil, const std::vector<Row>& rows,
-                                                     const std::u16string* name) {
+                               const std::u16string* name) {
   return Guarded([&] {
     if (!Parse(std::string_view(kTemplate, sizeof kTemplate - 1), "EmptyXML")) return false;
     if (name == nullptr) {

@@ -16,6 +16,10 @@ namespace workbook_io {
 // How long a write waits for another session's write to end.
 inline constexpr int kLockMilliseconds = 5000;
 
+// How long a run of the shared folder's writer lasts at most: longer than a whole save, so that
+// its end never cuts one short.
+inline constexpr unsigned kWriterLifetimeSeconds = 120;
+
 // The largest workbook read or written; anything larger is left alone. (packaging/CMakeLists.txt
 // reads the number on this line.)
 inline constexpr size_t kMaxWorkbookBytes = 56u << 20;
