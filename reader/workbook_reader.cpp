@@ -6,10 +6,8 @@
 #include <unistd.h>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include <cerrno>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "framework/workbook/workbook_reading.h"
 #include "framework/workbook/workbook_io.h"
@@ -27,29 +25,18 @@ constexpr size_t kMostInput = 2 * workbook_io::kMaxWorkbookBytes;
 bool ReadInput(std::string* input) {
   size_t size = 0;
   for (;;) {
-    if (size == input->size()) {
-      if (size > kMostInput) return false;
-      input->resize(size < (1u << 16) ? (1u << 16) : 2 * size);
-    }
-    const ssize_t n = ::read(0, input->data() + size, input->size() - size);
-    if (n < 0 && errno == EINTR) continue;
+    input->resize(size < (1u << 16) ? (1u << 16) : 2 * size);
+    const ssize_t n = workbook_io::ReadUpTo(0, input->data() + size, input->size() - size);
     if (n < 0) return false;
-    if (n == 0) break;
     size += static_cast<size_t>(n);
+    if (size < input->size()) break;
+    if (size > kMostInput) return false;
   }
   input->resize(size);
   return true;
 }
 
-bool WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(1, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+bool WriteOut(const std::string& bytes) { return workbook_io::WriteAll(1, bytes.data(), bytes.size()); }
 
 bool Say(const Answer& answer) { return WriteOut(workbook_reading::EncodeAnswer(answer)) && WriteOut(answer.bytes); }
 

@@ -81,13 +81,17 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
     animation->AddFrame(name);
     ++index;
   };
+  // `count` pairs of frames, the first of each with the click when `clicks`.
+  auto pairs = [&](const wchar_t* first, const wchar_t* second, bool clicks) {
+    for (int i = 0; i < count; ++i) {
+      add(first, clicks);
+      add(second, false);
+    }
+  };
   switch (kind) {
     case kMouseHintLeftClick:
       RegisterBuiltIn(rm, L"MOUSE_L");
-      for (int i = 0; i < count; ++i) {
-        add(L"MOUSE", true);
-        add(L"MOUSE_L", false);
-      }
+      pairs(L"MOUSE", L"MOUSE_L", true);
       endFrame = 2 * count - 1;
       pictures = {L"MOUSE", L"MOUSE_L", L"", L""};
       break;
@@ -95,10 +99,7 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
       RegisterBuiltIn(rm, L"MOUSE_B");
       RegisterBuiltIn(rm, L"MOUSE_B_CL");
       add(L"MOUSE", false);
-      for (int i = 0; i < count; ++i) {
-        add(L"MOUSE_B", true);
-        add(L"MOUSE_B_CL", false);
-      }
+      pairs(L"MOUSE_B", L"MOUSE_B_CL", true);
       endFrame = 2 * count;
       pictures = {L"MOUSE_B", L"MOUSE_B_CL", L"MOUSE", L""};
       break;
@@ -108,19 +109,13 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
       RegisterBuiltIn(rm, L"MOUSE_B_ROT2");
       add(L"MOUSE", false);
       add(L"MOUSE_B", false);
-      for (int i = 0; i < count; ++i) {
-        add(L"MOUSE_B_ROT1", false);
-        add(L"MOUSE_B_ROT2", false);
-      }
+      pairs(L"MOUSE_B_ROT1", L"MOUSE_B_ROT2", false);
       endFrame = 2 * count + 1;
       pictures = {L"MOUSE_B", L"MOUSE_B_ROT1", L"MOUSE", L"MOUSE_B_ROT2"};
       break;
     case kMouseHintRightClick:
       RegisterBuiltIn(rm, L"MOUSE_R");
-      for (int i = 0; i < count; ++i) {
-        add(L"MOUSE_R", true);
-        add(L"MOUSE", false);
-      }
+      pairs(L"MOUSE_R", L"MOUSE", true);
       endFrame = 2 * count - 1;
       pictures = {L"MOUSE_R", L"MOUSE", L"", L""};
       break;

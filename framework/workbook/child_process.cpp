@@ -35,10 +35,11 @@ int MillisecondsTo(Clock::time_point deadline) {
 
 // In the child between fork and exec: async-signal-safe calls only, as another thread of the
 // session may have held any lock at the fork.
+// A limit is never raised above the session's own.
 void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   rlimit current{};
   if (::getrlimit(resource, &current) != 0) ::_exit(127);
-  const rlimit limit{std::min(soft, current.rlim_max), std::min(hard, current.rlim_max)};
+  const rlimit limit{std::min(soft, current.rlim_cur), std::min(hard, current.rlim_max)};
   if (::setrlimit(resource, &limit) != 0) ::_exit(127);
 }
 
@@ -63,12 +64,7 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   SetLimit(RLIMIT_CORE, 0, 0);
   if (limits.cpuSeconds != 0) SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
 #ifndef IM_SANITIZED_ADDRESS_SPACE
-  if (limits.addressSpace != 0) {
-    rlimit current{};
-    ::getrlimit(RLIMIT_AS, &current);
-    const rlim_t bound = std::min<rlim_t>(limits.addressSpace, current.rlim_cur);
-    SetLimit(RLIMIT_AS, bound, bound);
-  }
+  if (limits.addressSpace != 0) SetLimit(RLIMIT_AS, limits.addressSpace, limits.addressSpace);
 #endif
   if (asOwner && (::setgroups(0, nullptr) != 0 || ::setresgid(st.st_gid, st.st_gid, st.st_gid) != 0 ||
                   ::setresuid(st.st_uid, st.st_uid, st.st_uid) != 0)) {

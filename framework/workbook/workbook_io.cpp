@@ -114,65 +114,72 @@ bool IsAside(const char* entry, const char* name) {
   return ::strspn(number, "0123456789") == ::strlen(number);
 }
 
-struct Aside {
-  timespec changed;
-  char name[NAME_MAX + 1];
-};
-
-bool NewerThan(const Aside& a, const Aside& b) {
-  if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
-  if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
-  return ::strcmp(a.name, b.name) > 0;
-}
-
-// The next of `name`'s entries moved aside in the listing, but `kept`; false at its end.
-bool NextAside(DIR* dir, int folder, const char* name, const char* kept, Aside* aside, struct stat* st) {
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsAside(entry->d_name, name) || ::strcmp(entry->d_name, kept) == 0 ||
-        ::fstatat(folder, entry->d_name, st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
-    }
-    aside->changed = st->st_ctim;
-    ::snprintf(aside->name, sizeof aside->name, "%s", entry->d_name);
-    return true;
-  }
-  return false;
-}
-
-// Removes all but the newest kKeptAside entries moved aside, `kept` (the newest) among those kept:
-// the others' newest are found first, then the older ones removed.
-void DropOldAsides(int folder, const char* name, const char* kept) {
+// Of the folder's entries that `match` gives a key, removes all but the kKeep newest by `newer`:
+// the newest are found first, then the older ones removed through `remove`.
+template <int kKeep, typename Key, typename Match, typename Newer, typename Remove>
+void KeepNewest(int folder, Match match, Newer newer, Remove remove) {
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
   if (!dir) {
     if (listing >= 0) ::close(listing);
     return;
   }
-  constexpr int kOthers = kKeptAside - 1;
-  Aside newest[kOthers];
+  Key newest[kKeep];
   int count = 0;
-  Aside aside;
-  struct stat st {};
-  while (NextAside(dir, folder, name, kept, &aside, &st)) {
-    if (count < kOthers) {
-      newest[count++] = aside;
-    } else if (NewerThan(aside, newest[kOthers - 1])) {
-      newest[kOthers - 1] = aside;
+  Key key;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!match(entry->d_name, &key)) continue;
+    if (count < kKeep) {
+      newest[count++] = key;
+    } else if (newer(key, newest[kKeep - 1])) {
+      newest[kKeep - 1] = key;
     } else {
       continue;
     }
-    for (int i = count - 1; i > 0 && NewerThan(newest[i], newest[i - 1]); --i) {
-      const Aside later = newest[i];
+    for (int i = count - 1; i > 0 && newer(newest[i], newest[i - 1]); --i) {
+      const Key later = newest[i];
       newest[i] = newest[i - 1];
       newest[i - 1] = later;
     }
   }
   ::rewinddir(dir);
-  while (count == kOthers && NextAside(dir, folder, name, kept, &aside, &st)) {
-    // Never recursive: a folder may be an account's own data.
-    if (NewerThan(newest[kOthers - 1], aside)) ::unlinkat(folder, aside.name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+  while (count == kKeep) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    if (match(entry->d_name, &key) && newer(newest[kKeep - 1], key)) remove(entry->d_name, key);
   }
   ::closedir(dir);
+}
+
+struct Aside {
+  timespec changed;
+  char name[NAME_MAX + 1];
+  bool folder;
+};
+
+// Removes all but the newest kKeptAside entries moved aside (by change time, then name), `kept`
+// (the newest) among those kept.
+void DropOldAsides(int folder, const char* name, const char* kept) {
+  const auto match = [folder, name, kept](const char* entry, Aside* aside) {
+    struct stat st {};
+    if (!IsAside(entry, name) || ::strcmp(entry, kept) == 0 || ::fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return false;
+    }
+    aside->changed = st.st_ctim;
+    ::snprintf(aside->name, sizeof aside->name, "%s", entry);
+    aside->folder = S_ISDIR(st.st_mode);
+    return true;
+  };
+  const auto newer = [](const Aside& a, const Aside& b) {
+    if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
+    if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
+    return ::strcmp(a.name, b.name) > 0;
+  };
+  // Never recursive: a folder may be an account's own data.
+  const auto remove = [folder](const char* entry, const Aside& aside) {
+    ::unlinkat(folder, entry, aside.folder ? AT_REMOVEDIR : 0);
+  };
+  KeepNewest<kKeptAside - 1, Aside>(folder, match, newer, remove);
 }
 
 // Like renameat, but fails with EEXIST instead of replacing an existing entry.
@@ -222,8 +229,13 @@ bool SplitDayName(const char* name, DayNameParts* parts) {
   return n > 0 && static_cast<size_t>(n) + 10 + ::strlen(parts->extension) <= NAME_MAX;
 }
 
-// "<stem> YYYY-MM-DD<extension>": whether the entry is one, its date in `day` (11 bytes).
-bool IsDayCopy(const char* entry, const DayNameParts& parts, char* day) {
+// A day copy's date, "YYYY-MM-DD".
+struct Day {
+  char date[11];
+};
+
+// "<stem> YYYY-MM-DD<extension>": whether the entry is one, and its date.
+bool IsDayCopy(const char* entry, const DayNameParts& parts, Day* day) {
   const size_t stem = ::strlen(parts.stem);
   if (::strlen(entry) != stem + 10 + ::strlen(parts.extension) || ::strncmp(entry, parts.stem, stem) != 0 ||
       ::strcmp(entry + stem + 10, parts.extension) != 0) {
@@ -232,48 +244,18 @@ bool IsDayCopy(const char* entry, const DayNameParts& parts, char* day) {
   for (int i = 0; i < 10; ++i) {
     const char c = entry[stem + i];
     if ((i == 4 || i == 7) ? c != '-' : (c < '0' || c > '9')) return false;
-    day[i] = c;
+    day->date[i] = c;
   }
-  day[10] = '\0';
+  day->date[10] = '\0';
   return true;
 }
 
 // Removes all but the kKeptDays latest day copies: dates sort as their text does.
 void DropOldDayCopies(int folder, const DayNameParts& parts) {
-  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-  if (!dir) {
-    if (listing >= 0) ::close(listing);
-    return;
-  }
-  char newest[kKeptDays][11] = {};
-  char day[11];
-  int count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsDayCopy(entry->d_name, parts, day)) continue;
-    if (count < kKeptDays) {
-      ::memcpy(newest[count++], day, sizeof day);
-    } else if (::strcmp(day, newest[kKeptDays - 1]) > 0) {
-      ::memcpy(newest[kKeptDays - 1], day, sizeof day);
-    } else {
-      continue;
-    }
-    for (int i = count - 1; i > 0 && ::strcmp(newest[i], newest[i - 1]) > 0; --i) {
-      char later[sizeof day];
-      ::memcpy(later, newest[i], sizeof later);
-      ::memcpy(newest[i], newest[i - 1], sizeof later);
-      ::memcpy(newest[i - 1], later, sizeof later);
-    }
-  }
-  ::rewinddir(dir);
-  while (count == kKeptDays) {
-    const dirent* entry = ::readdir(dir);
-    if (!entry) break;
-    if (IsDayCopy(entry->d_name, parts, day) && ::strcmp(day, newest[kKeptDays - 1]) < 0) {
-      ::unlinkat(folder, entry->d_name, 0);
-    }
-  }
-  ::closedir(dir);
+  KeepNewest<kKeptDays, Day>(
+      folder, [&parts](const char* entry, Day* day) { return IsDayCopy(entry, parts, day); },
+      [](const Day& a, const Day& b) { return ::strcmp(a.date, b.date) > 0; },
+      [folder](const char* entry, const Day&) { ::unlinkat(folder, entry, 0); });
 }
 
 bool Publish(int folder, const char* name, const void* bytes, size_t size, mode_t mode, bool replace) {
