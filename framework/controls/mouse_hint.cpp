@@ -74,7 +74,6 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
   std::vector<int> clickFrames;
   // An unknown kind has registered the plain mouse alone.
   std::array<std::wstring, 4> pictures{L"MOUSE", L"", L"", L""};
-  int endFrame = 0;
   int index = 0;
   auto add = [&](const wchar_t* name, bool clicks) {
     if (clicks) clickFrames.push_back(index);
@@ -92,7 +91,6 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
     case kMouseHintLeftClick:
       RegisterBuiltIn(rm, L"MOUSE_L");
       pairs(L"MOUSE", L"MOUSE_L", true);
-      endFrame = 2 * count - 1;
       pictures = {L"MOUSE", L"MOUSE_L", L"", L""};
       break;
     case kMouseHintWheelClick:
@@ -100,7 +98,6 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
       RegisterBuiltIn(rm, L"MOUSE_B_CL");
       add(L"MOUSE", false);
       pairs(L"MOUSE_B", L"MOUSE_B_CL", true);
-      endFrame = 2 * count;
       pictures = {L"MOUSE_B", L"MOUSE_B_CL", L"MOUSE", L""};
       break;
     case kMouseHintWheelTurn:
@@ -110,13 +107,11 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
       add(L"MOUSE", false);
       add(L"MOUSE_B", false);
       pairs(L"MOUSE_B_ROT1", L"MOUSE_B_ROT2", false);
-      endFrame = 2 * count + 1;
       pictures = {L"MOUSE_B", L"MOUSE_B_ROT1", L"MOUSE", L"MOUSE_B_ROT2"};
       break;
     case kMouseHintRightClick:
       RegisterBuiltIn(rm, L"MOUSE_R");
       pairs(L"MOUSE_R", L"MOUSE", true);
-      endFrame = 2 * count - 1;
       pictures = {L"MOUSE_R", L"MOUSE", L"", L""};
       break;
     default:
@@ -126,7 +121,8 @@ void ShowMouseHint(IMDialog* parent, int kind, int count, int period) {
   const auto state = std::make_shared<HintState>(pictures, clickFrames, soundId);
   if (kind >= kMouseHintLeftClick && kind <= kMouseHintRightClick) {
     animation->SetStartFrame(0);
-    animation->SetEndFrame(endFrame);
+    // The animation ends on its last frame.
+    animation->SetEndFrame(index - 1);
     animation->period = period;
     animation->ConnectOnFinished(
         IMControl::EventSignal::slot_type(boost::bind(&HintState::Finished, state, animation, picture)));
