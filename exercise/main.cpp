@@ -4,6 +4,7 @@
 #include "framework/platform/session_end.h"
 
 int main() {
+  platform::SetSignalDispositions();
   App* app = App::Instance(std::wstring(App::kCatalogueNumber) + L" " + App::kTitle, false);
   app->ShowInfoScreen();
   IMWindow::Run(app->window);

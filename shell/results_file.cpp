@@ -5,6 +5,7 @@
 #include "framework/platform/folders.h"
 #include "framework/platform/utf.h"
 #include "framework/workbook/statistics_workbook.h"
+#include "framework/workbook/workbook_io.h"
 
 std::wstring ResultsBookPath(const std::wstring& caption) {
   std::wstring folder;
@@ -38,8 +39,14 @@ auto SayingMovedAside(IMStatisticsWorkbook* workbook, Step step) {
   const int before = workbook->GetMovedAsideCount();
   const auto result = step();
   if (workbook->GetMovedAsideCount() != before) {
-    std::fprintf(stderr, "%s was no workbook this program can read; it was moved aside to %s\n",
-                 platform::ToUtf8(workbook->GetPath()).c_str(), platform::ToUtf8(workbook->GetMovedAsidePath()).c_str());
+    const std::string path = platform::ToUtf8(workbook->GetPath()), aside = platform::ToUtf8(workbook->GetMovedAsidePath());
+    if (workbook->GetMovedAsideFull()) {
+      std::fprintf(stderr, "%s was full (with this session's rows it would pass %zu MB); it was kept as %s and a new one begun\n",
+                   path.c_str(), workbook_io::kMaxWorkbookBytes >> 20, aside.c_str());
+    } else {
+      std::fprintf(stderr, "%s was no workbook this program can read; it was moved aside to %s\n", path.c_str(),
+                   aside.c_str());
+    }
   }
   return result;
 }
@@ -79,6 +86,8 @@ bool KeepBackup(IMStatisticsWorkbook* workbook, const std::wstring& caption) {
       }
     }
   }
-  std::fprintf(stderr, "The results could not be written to %s%s nor to a backup file\n", own.c_str(), why.c_str());
+  std::fprintf(stderr, "The results could not be written to %s%s nor to a backup file in %s or %s; this session's rows are lost\n",
+               own.c_str(), why.c_str(), named[0] ? platform::ToUtf8(folders[0]).c_str() : "the current folder",
+               named[1] ? platform::ToUtf8(folders[1]).c_str() : "the home folder");
   return false;
 }

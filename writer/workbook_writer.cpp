@@ -14,6 +14,7 @@
 // Then it takes
 //   "aside" (after "read")             -> "aside <new name>"; from then on the workbook read is
 //                                         a missing one
+//   "full" (after "read")              -> the same, under a name that says it was full
 //   "replace N", N bytes, end of input -> "ok"
 //   end of input                       -> ends, the file as it was
 // and each of the two, with the lock taken, answers instead "changed" when the workbook is not the
@@ -227,12 +228,14 @@ int main() {
   // it. The change is done, or not, before the answer goes out.
   char command[32];
   while (ReadCommand(command, sizeof command)) {
-    if (strcmp(command, "aside") == 0 && read.type == S_IFREG) {
+    const bool full = strcmp(command, "full") == 0;
+    if ((full || strcmp(command, "aside") == 0) && read.type == S_IFREG) {
       char aside[NAME_MAX + 1];
       Answer answer{"aside", aside};
       const int lock = LockUnchanged(folder, read, &answer);
       if (lock >= 0) {
-        if (!workbook_io::MoveAside(folder, kWorkbook, aside, sizeof aside)) {
+        if (!workbook_io::MoveAside(folder, kWorkbook, aside, sizeof aside,
+                                    full ? workbook_io::AsideReason::kFull : workbook_io::AsideReason::kDamaged)) {
           answer = {"failed", "the workbook cannot be moved aside"};
         }
         close(lock);

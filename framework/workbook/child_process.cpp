@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -43,10 +44,23 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   if (::setrlimit(resource, &limit) != 0) ::_exit(127);
 }
 
+// The account a program runs as, where it is not the session's.
+struct Account {
+  bool change = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 [[noreturn]] void RunChild(char* name, pid_t session, int socket, int quiet, int binary, const Limits& limits,
-                           bool asOwner, const struct stat& st) {
+                           Rights rights, const Account& account) {
+  // Before anything else, while the rights to change it are there.
+  if (account.change && (::setgroups(0, nullptr) != 0 || ::setresgid(account.gid, account.gid, account.gid) != 0 ||
+                         ::setresuid(account.uid, account.uid, account.uid) != 0)) {
+    ::_exit(127);
+  }
+  if (rights == Rights::kNone && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(127);
   // Its work is the session's: it ends with the session, however that ends (a set-ID program
-  // keeps its own bounds instead).
+  // keeps its own bounds instead). After the account's change, which clears it.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != session) ::_exit(127);
   // Moved out of the way first: any of them may be one of 0 to 3.
   socket = ::fcntl(socket, F_DUPFD, 10);
@@ -66,19 +80,27 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 #ifndef IM_SANITIZED_ADDRESS_SPACE
   if (limits.addressSpace != 0) SetLimit(RLIMIT_AS, limits.addressSpace, limits.addressSpace);
 #endif
-  if (asOwner && (::setgroups(0, nullptr) != 0 || ::setresgid(st.st_gid, st.st_gid, st.st_gid) != 0 ||
-                  ::setresuid(st.st_uid, st.st_uid, st.st_uid) != 0)) {
-    ::_exit(127);
-  }
   char* argv[] = {name, nullptr};
   char* envp[] = {nullptr};
   ::fexecve(3, argv, envp);
   ::_exit(127);
 }
 
+// The account without rights a root session runs a program as; false when there is none.
+bool NoRightsAccount(Account* account) {
+  passwd entry{}, *found = nullptr;
+  char buffer[4096];
+  if (::getpwnam_r("nobody", &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr || entry.pw_uid == 0 ||
+      entry.pw_gid == 0) {
+    return false;
+  }
+  *account = {true, entry.pw_uid, entry.pw_gid};
+  return true;
+}
+
 }  // namespace
 
-bool Child::Start(const std::string& program, const Limits& limits, bool asOwner, std::string* why) {
+bool Child::Start(const std::string& program, const Limits& limits, Rights rights, std::string* why) {
   End(Clock::now());
   timedOut_ = false;
   const int binary = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
@@ -89,9 +111,17 @@ bool Child::Start(const std::string& program, const Limits& limits, bool asOwner
     return false;
   }
   // A program root owns would run with root's rights, whoever it really is.
-  if (asOwner && (st.st_uid == 0 || st.st_gid == 0)) {
+  if (rights == Rights::kOwner && (st.st_uid == 0 || st.st_gid == 0)) {
     ::close(binary);
     *why = program + " belongs to the administrator";
+    return false;
+  }
+  Account account;
+  if (rights == Rights::kOwner) account = {true, st.st_uid, st.st_gid};
+  const bool root = ::getuid() == 0 || ::geteuid() == 0;
+  if (rights == Rights::kNone && root && !NoRightsAccount(&account)) {
+    ::close(binary);
+    *why = program + " cannot be started: there is no account without rights (nobody) to run it as";
     return false;
   }
   int ends[2];
@@ -105,7 +135,7 @@ bool Child::Start(const std::string& program, const Limits& limits, bool asOwner
   std::string name = program.substr(program.rfind('/') + 1);
   const pid_t session = ::getpid();
   pid_ = ::fork();
-  if (pid_ == 0) RunChild(name.data(), session, ends[1], quiet, binary, limits, asOwner, st);
+  if (pid_ == 0) RunChild(name.data(), session, ends[1], quiet, binary, limits, rights, account);
   const int error = errno;
   ::close(quiet);
   ::close(ends[1]);

@@ -28,6 +28,19 @@ struct Limits {
   size_t addressSpace = 0;
 };
 
+// Whose rights the program runs with.
+enum class Rights {
+  // The session's account's; a set-ID program gains its own (the writer).
+  kCaller,
+  // The program file's owner's (the administrator's session runs the writer as its user),
+  // refusing a program root owns.
+  kOwner,
+  // None it could gain (no_new_privs): the session's account's, or an account without rights
+  // (nobody, without supplementary groups) where the session runs as root (the reader, which
+  // parses what any account may have written).
+  kNone,
+};
+
 class Child {
  public:
   Child() = default;
@@ -35,9 +48,8 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { End(Clock::now()); }
 
-  // Starts the program. `owner`: run it as the program file's owner (the administrator's
-  // session, for the writer), refusing one that root owns. False with *why.
-  bool Start(const std::string& program, const Limits& limits, bool asOwner, std::string* why);
+  // Starts the program with the rights given. False with *why.
+  bool Start(const std::string& program, const Limits& limits, Rights rights, std::string* why);
 
   // All of the bytes, before the deadline; false when the program stopped reading.
   bool Send(std::string_view bytes, Clock::time_point deadline);

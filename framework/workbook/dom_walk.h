@@ -30,22 +30,4 @@ bool EachElementBelow(XERCES_CPP_NAMESPACE::DOMElement* top, const XMLCh* name, 
   return true;
 }
 
-// The first element named `name` below `top` that `accept` takes, or null.
-template <typename Accept>
-XERCES_CPP_NAMESPACE::DOMElement* FindElementBelow(XERCES_CPP_NAMESPACE::DOMElement* top, const XMLCh* name,
-                                                  Accept accept) {
-  XERCES_CPP_NAMESPACE::DOMElement* found = nullptr;
-  EachElementBelow(top, name, [&](XERCES_CPP_NAMESPACE::DOMElement* element) {
-    if (!accept(element)) return true;
-    found = element;
-    return false;
-  });
-  return found;
-}
-
-inline XERCES_CPP_NAMESPACE::DOMElement* FirstElementBelow(XERCES_CPP_NAMESPACE::DOMElement* top,
-                                                          const XMLCh* name) {
-  return FindElementBelow(top, name, [](const XERCES_CPP_NAMESPACE::DOMElement*) { return true; });
-}
-
 }  // namespace dom_walk

@@ -60,18 +60,21 @@ Answer Read(const workbook_reading::Request& request, std::string bytes, Clock::
   const size_t size = bytes.size();
   const unsigned cpuSeconds = CpuSeconds(size);
   child_process::Child reader;
-  if (!reader.Start(platform::WorkbookReaderProgram(), {cpuSeconds, request.ceiling + kProgramBytes}, false, why)) {
+  if (!reader.Start(platform::WorkbookReaderProgram(), {cpuSeconds, request.ceiling + kProgramBytes},
+                    child_process::Rights::kNone, why)) {
     *why = "the workbook reader " + *why;
     return answer;
   }
   // The reader takes all of it in before it answers; one that ends before is heard below.
-  if (reader.Send(workbook_reading::EncodeRequest(request, size), deadline)) reader.Send(bytes, deadline);
+  const std::string fields = workbook_reading::EncodeRequest(request, size);
+  if (reader.Send(fields, deadline)) reader.Send(bytes, deadline);
   std::string().swap(bytes);
   reader.EndInput();
 
-  // The answer: the pupil's sheet, as large as the file's text at most, and the workbook written
-  // back, within its limit.
-  const size_t most = 2 * (size + request.limit) + (size_t{1} << 20);
+  // The answer: the pupil's sheet, its cells from the file's text (each copied once, each at
+  // most three times its bytes in the file) and the request's rows, and the workbook written
+  // back, within its limit. More came from no workbook of ours.
+  const size_t most = 3 * size + fields.size() + (size_t{1} << 16) + (request.write ? request.limit : 0);
   std::string message;
   size_t received = 0;
   for (;;) {
@@ -89,9 +92,8 @@ Answer Read(const workbook_reading::Request& request, std::string bytes, Clock::
   if (reader.TimedOut() || received > most || !reader.Wait(deadline, &status, &usage)) {
     reader.Kill();
     reader.Wait(Clock::now() + std::chrono::seconds(1), &status, &usage);
-    answer.outcome = received > most ? Outcome::kNoReader : Outcome::kOverTime;
-    *why = received > most ? "the workbook reader answered more than it could have read"
-                           : "it was still being read when the time for it was up";
+    answer.outcome = received > most ? Outcome::kNotOurs : Outcome::kOverTime;
+    if (received <= most) *why = "it was still being read when the time for it was up";
     return answer;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {

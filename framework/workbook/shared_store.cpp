@@ -31,7 +31,8 @@ class WriterStore : public Store {
     // program and come back as whoever runs it next. So the administrator's session becomes that
     // user before it runs the program, and never runs one root owns.
     const bool administrator = ::getuid() == 0 || ::geteuid() == 0;
-    if (!writer_.Start(program_, {}, administrator, why)) {
+    if (!writer_.Start(program_, {}, administrator ? child_process::Rights::kOwner : child_process::Rights::kCaller,
+                       why)) {
       *why = "the workbook writer " + *why;
       return Status::kFailed;
     }
@@ -59,10 +60,11 @@ class WriterStore : public Store {
     return Answer(line, why);
   }
 
-  Status MoveAside(std::string* aside, std::string* why) override {
+  Status MoveAside(std::string* aside, std::string* why, workbook_io::AsideReason reason) override {
     std::string line;
     if (!writer_.Running()) return Ended(Status::kFailed, why, "the shared workbook was not read first");
-    if (!writer_.Send("aside\n", deadline_) || !ReadLine(&line)) return Answer("", why);
+    const char* command = reason == workbook_io::AsideReason::kFull ? "full\n" : "aside\n";
+    if (!writer_.Send(command, deadline_) || !ReadLine(&line)) return Answer("", why);
     if (!line.starts_with("aside ")) return Answer(line, why);
     *aside = folder_ + line.substr(6);
     return Status::kDone;

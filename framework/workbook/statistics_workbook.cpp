@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "framework/platform/session_end.h"
 #include "framework/platform/utf.h"
 #include "framework/workbook/reader_process.h"
 #include "framework/workbook/sheet_names.h"
@@ -76,6 +77,15 @@ class Rounds {
   std::mt19937_64 random_{std::random_device{}()};
 };
 
+// kSaveTime from now, or from the session's end where one was noted: once a signal or the
+// display's loss ends the session, whatever is left of it (a reading under way, the save, the
+// backup) is bounded from that moment.
+Clock::time_point DeadlineIn(std::chrono::milliseconds time) {
+  Clock::time_point deadline = Clock::now() + time;
+  if (Clock::time_point ended; platform::SessionEndNoted(&ended)) deadline = std::min(deadline, ended + time);
+  return deadline;
+}
+
 // What the rows add to a workbook written out, at most: each character escaped at its longest,
 // and a new sheet with its owner record.
 size_t RowsBytes(const std::vector<Row>& rows) {
@@ -138,16 +148,20 @@ IMStatisticsWorkbook::Step IMStatisticsWorkbook::Read(workbook_store::Store* sto
   Request request{write, pupil_, rows, read.size() + added, workbook_io::kMaxWorkbookBytes + added, memoryCeiling_};
   *answer = status == Status::kMissing ? workbook_reading::FromTemplate(request)
                                        : reader_process::Read(request, std::move(read), deadline, why);
-  if (answer->outcome == Outcome::kNotOurs || answer->outcome == Outcome::kTooLarge) {
+  // A workbook of this program's that this session's rows would take past the bound is full:
+  // kept as it is under a name that says so, the rows beginning a new one, so that it keeps no
+  // session out from now on.
+  const bool full = answer->outcome == Outcome::kDone && answer->bytes.size() > workbook_io::kMaxWorkbookBytes;
+  if (full || answer->outcome == Outcome::kNotOurs || answer->outcome == Outcome::kTooLarge) {
     // Whatever is there may be the only copy of earlier results: keep it under another name.
-    std::string damaged;
-    status = store->MoveAside(&damaged, why);
+    std::string aside;
+    status = store->MoveAside(&aside, why, full ? workbook_io::AsideReason::kFull : workbook_io::AsideReason::kDamaged);
     if (status == Status::kChanged) return Step::kAgain;
     if (status != Status::kDone) {
-      if (why->empty()) *why = "it is not a workbook and cannot be moved aside";
+      if (why->empty()) *why = full ? "it is full and cannot be moved aside" : "it is not a workbook and cannot be moved aside";
       return Step::kRefused;
     }
-    NoteMovedAside(damaged);
+    NoteMovedAside(aside, full);
     request.expected = added;
     *answer = workbook_reading::FromTemplate(request);
   }
@@ -158,9 +172,10 @@ IMStatisticsWorkbook::Step IMStatisticsWorkbook::Read(workbook_store::Store* sto
   return Step::kRefused;
 }
 
-void IMStatisticsWorkbook::NoteMovedAside(const std::string& aside) {
+void IMStatisticsWorkbook::NoteMovedAside(const std::string& aside, bool full) {
   if (aside.empty()) return;
   movedAsidePath_ = platform::FromUtf8(aside);
+  movedAsideFull_ = full;
   ++movedAsideCount_;
 }
 
@@ -193,7 +208,7 @@ bool IMStatisticsWorkbook::SaveOwn() {
   // What other sessions saved since this one read the file is kept: the file is read again and
   // this session's rows are added to it once more; when another session replaced it before
   // this one's write, all of that is done again.
-  const Deadline deadline = Clock::now() + saveTime_;
+  const Deadline deadline = DeadlineIn(saveTime_);
   for (Rounds rounds(deadline); rounds.Next();) {
     const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_, deadline);
     Answer answer;
@@ -217,7 +232,7 @@ bool IMStatisticsWorkbook::SaveOwn() {
 }
 
 bool IMStatisticsWorkbook::ReadWithoutWriting(const std::vector<Row>& rows, bool write, Answer* answer) {
-  const Deadline deadline = Clock::now() + saveTime_;
+  const Deadline deadline = DeadlineIn(saveTime_);
   Step step = Step::kAgain;
   for (Rounds rounds(deadline); step == Step::kAgain && rounds.Next();) {
     const auto store = workbook_store::ForPath(platform::ToUtf8(path_), lockMilliseconds_, deadline);
@@ -250,10 +265,50 @@ bool IMStatisticsWorkbook::SheetAloneBytes(std::string* bytes) {
     Answer answer = workbook_reading::FromTemplate({true, pupil_, std::move(rows), size, size, memoryCeiling_},
                                                    &sheetName_);
     *bytes = std::move(answer.bytes);
-    return answer.outcome == Outcome::kDone;
+    if (answer.outcome == Outcome::kDone) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  // Where the sheet as it was read cannot be written whole (too large, or no memory for it), this
+  // session's own rows alone.
+  try {
+    *bytes = RowsAloneBytes();
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+std::string IMStatisticsWorkbook::RowsAloneBytes() const {
+  // Written here rather than through the XML library, whose document takes far more memory than
+  // the rows: this is there when little else is.
+  const auto escaped = [](std::u16string_view text, std::string* out) {
+    for (const char c : platform::ToUtf8(platform::FromUtf16(text))) {
+      switch (c) {
+        case '&': *out += "&amp;"; break;
+        case '<': *out += "&lt;"; break;
+        case '>': *out += "&gt;"; break;
+        case '"': *out += "&quot;"; break;
+        default: *out += c;
+      }
+    }
+  };
+  std::string sheet = "<Worksheet ss:Name=\"";
+  escaped(sheetName_, &sheet);
+  sheet += "\"><Table><Column ss:AutoFitWidth=\"0\" ss:Width=\"240\"/><Column ss:AutoFitWidth=\"0\" ss:Width=\"96\"/>";
+  for (const Row& row : pending_) {
+    sheet += "<Row>";
+    for (const Cell& cell : row) {
+      sheet += "<Cell><Data ss:Type=\"";
+      escaped(cell.type, &sheet);
+      sheet += "\">";
+      escaped(cell.text, &sheet);
+      sheet += "</Data></Cell>";
+    }
+    sheet += "</Row>";
+  }
+  sheet += "</Table></Worksheet>";
+  std::string bytes(workbook_document::Template());
+  return bytes.insert(bytes.rfind("</Workbook>"), sheet);
 }
 
 bool IMStatisticsWorkbook::SaveToNewFile(const std::wstring& path) {

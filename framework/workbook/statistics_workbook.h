@@ -60,7 +60,8 @@ class IMStatisticsWorkbook {
   bool Save(const std::wstring& path);
 
   // The pupil's sheet alone, with its rows and this session's, to a file that does not exist
-  // yet: never over another file.
+  // yet: never over another file. Where the sheet cannot be written whole, this session's rows
+  // alone, under the pupil's name.
   bool SaveToNewFile(const std::wstring& path);
 
   std::wstring GetPath() const { return path_; }
@@ -75,9 +76,10 @@ class IMStatisticsWorkbook {
   // characters, numbered where another pupil's sheet has that name already.
   std::wstring GetSheetName() const;
 
-  // Where Open or Save last moved a damaged file, or anything but a file, or empty; and how many
-  // times that happened in this object's life.
+  // Where Open or Save last moved a damaged file, or anything but a file, or a full workbook, or
+  // empty; whether that one was full; and how many times that happened in this object's life.
   const std::wstring& GetMovedAsidePath() const { return movedAsidePath_; }
+  bool GetMovedAsideFull() const { return movedAsideFull_; }
   int GetMovedAsideCount() const { return movedAsideCount_; }
 
   // Why the last save to its own file failed, for the line on standard error; else empty.
@@ -99,11 +101,13 @@ class IMStatisticsWorkbook {
   // Read (a store of its own each time, ended after) until no other session replaced the file
   // meanwhile: false when it could not be read.
   bool ReadWithoutWriting(const std::vector<Row>& rows, bool write, workbook_reading::Answer* answer);
-  void NoteMovedAside(const std::string& aside);
+  void NoteMovedAside(const std::string& aside, bool full = false);
   bool SaveOwn();
   bool SaveElsewhere(const std::string& target);
-  // The pupil's sheet as this session knows it, in a workbook of its own.
+  // The pupil's sheet as this session knows it, in a workbook of its own; where it cannot be
+  // written whole, this session's rows alone.
   bool SheetAloneBytes(std::string* bytes);
+  std::string RowsAloneBytes() const;
 
   std::wstring path_;
   std::wstring pupil_;
@@ -114,6 +118,7 @@ class IMStatisticsWorkbook {
   bool sheetHasTable_ = false;
   std::vector<Row> pending_;
   std::wstring movedAsidePath_;
+  bool movedAsideFull_ = false;
   int movedAsideCount_ = 0;
   std::string saveFailure_;
   int lockMilliseconds_;

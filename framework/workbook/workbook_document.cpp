@@ -182,8 +182,21 @@ DOMElement* AppendSheet(DOMDocument* document, const std::u16string& name) {
   return sheet;
 }
 
+// The sheet's table: its first child of that name, as this program and spreadsheet programs
+// write it.
+DOMElement* SheetTable(DOMElement* worksheet) {
+  for (DOMNode* child = worksheet->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(child->getNodeName(), u"Table")) {
+      return static_cast<DOMElement*>(child);
+    }
+  }
+  return nullptr;
+}
+
+bool Named(const DOMNode* node, const XMLCh* name) { return XMLString::equals(node->getNodeName(), name); }
+
 void AppendRow(DOMDocument* document, DOMElement* worksheet, const Row& row) {
-  DOMElement* table = dom_walk::FirstElementBelow(worksheet, u"Table");
+  DOMElement* table = SheetTable(worksheet);
   if (table == nullptr) table = AppendElement(document, worksheet, u"Table");
   DOMElement* element = AppendElement(document, table, u"Row");
   for (const Cell& cell : row) {
@@ -195,7 +208,8 @@ void AppendRow(DOMDocument* document, DOMElement* worksheet, const Row& row) {
 
 }  // namespace
 
-size_t TemplateSize() { return sizeof kTemplate - 1; }
+std::string_view Template() { return {kTemplate, sizeof kTemplate - 1}; }
+size_t TemplateSize() { return Template().size(); }
 
 Document::Document(size_t ceiling)
     : ceiling_(ceiling), memory_(std::make_unique<CappedMemory>(ceiling)) {}
@@ -354,25 +368,43 @@ void Document::Select(const std::wstring& pupil) {
   if (sheetName_ != fullName && !owners.count(sheetName_)) sheet_owners::Record(document_, sheetName_, fullName);
 }
 
-// The cells are copied within the step, each charged before it is made.
+// The cells are copied within the step, each charged before it is made. The sheet is read in
+// this program's shape only: tables children of the sheet, rows children of a table, cells of
+// rows, data of cells; the first table's rows are the sheet's. Any of them anywhere else below
+// the sheet makes the file none of ours: nested in one another, one text would be copied once
+// for each level around it, so that a small file could make a sheet too large to save anywhere.
+// In this shape each text is copied once at most.
 void Document::ReadSheet() {
   rows_.clear();
-  DOMElement* table = dom_walk::FirstElementBelow(sheet_, u"Table");
-  hasTable_ = table != nullptr;
-  if (table == nullptr) return;
-  dom_walk::EachElementBelow(table, u"Row", [this](DOMElement* element) {
-    memory_->Charge(CopyCost(0));
-    Row& row = rows_.emplace_back();
-    dom_walk::EachElementBelow(element, u"Data", [this, &row](DOMElement* data) {
+  const DOMElement* table = SheetTable(sheet_);
+  bool inTable = false;
+  for (DOMNode* node = dom_walk::NextBelow(sheet_, sheet_); node != nullptr; node = dom_walk::NextBelow(node, sheet_)) {
+    if (node->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    const DOMNode* parent = node->getParentNode();
+    // Elements come after the elements around them, so each parent below was checked first.
+    if (Named(node, u"Table")) {
+      if (parent != sheet_) throw NotOurs{};
+    } else if (Named(node, u"Row")) {
+      if (!Named(parent, u"Table")) throw NotOurs{};
+      // Rows hold no rows: the cells below are this one's until the next.
+      inTable = parent == table;
+      if (!inTable) continue;
+      memory_->Charge(CopyCost(0));
+      rows_.emplace_back();
+    } else if (Named(node, u"Cell")) {
+      if (!Named(parent, u"Row")) throw NotOurs{};
+    } else if (Named(node, u"Data")) {
+      if (!Named(parent, u"Cell")) throw NotOurs{};
+      if (!inTable) continue;
+      const auto* data = static_cast<const DOMElement*>(node);
       const XMLCh* type = data->getAttribute(u"ss:Type");
       const XMLCh* text = data->getTextContent();
       const std::u16string_view typeView(type ? type : u""), textView(text ? text : u"");
       memory_->Charge(CopyCost(typeView.size() + textView.size()) + sizeof(Cell));
-      row.push_back({sheet_names::ToXmlText(typeView), sheet_names::ToXmlText(textView)});
-      return true;
-    });
-    return true;
-  });
+      rows_.back().push_back({sheet_names::ToXmlText(typeView), sheet_names::ToXmlText(textView)});
+    }
+  }
+  hasTable_ = table != nullptr;
 }
 
 }  // namespace workbook_document

@@ -63,7 +63,8 @@ enum class Outcome : unsigned char {
   kNoReader,  // the reading could not be run, or its process ended another way than its bounds end it
 };
 
-// The empty workbook's size.
+// The empty workbook, as this program writes it.
+std::string_view Template();
 size_t TemplateSize();
 
 // A workbook as one reading of it parsed it, with the pupil's sheet found or made in it, in

@@ -104,14 +104,23 @@ Found ReadFile(int folder, const char* name, Reading* reading, bool* notAFile) {
   return end(Found::kFile);
 }
 
-// "<name>.damaged" or "<name>.damaged-<digits>".
+const char* AsideSuffix(AsideReason reason) { return reason == AsideReason::kFull ? ".full" : ".damaged"; }
+
+// "<name><suffix>" or "<name><suffix>-<digits>", for either reason's suffix.
 bool IsAside(const char* entry, const char* name) {
   const size_t length = ::strlen(name);
-  if (::strncmp(entry, name, length) != 0 || ::strncmp(entry + length, ".damaged", 8) != 0) return false;
-  const char* number = entry + length + 8;
-  if (*number == '\0') return true;
-  if (*number++ != '-' || *number == '\0') return false;
-  return ::strspn(number, "0123456789") == ::strlen(number);
+  if (::strncmp(entry, name, length) != 0) return false;
+  static constexpr AsideReason kReasons[] = {AsideReason::kDamaged, AsideReason::kFull};
+  for (const AsideReason reason : kReasons) {
+    const char* suffix = AsideSuffix(reason);
+    const size_t suffixLength = ::strlen(suffix);
+    if (::strncmp(entry + length, suffix, suffixLength) != 0) continue;
+    const char* number = entry + length + suffixLength;
+    if (*number == '\0') return true;
+    if (*number++ != '-' || *number == '\0') return false;
+    return ::strspn(number, "0123456789") == ::strlen(number);
+  }
+  return false;
 }
 
 // Of the folder's entries that `match` gives a key, removes all but the kKeep newest by `newer`:
@@ -393,10 +402,11 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
   return true;
 }
 
-bool MoveAside(int folder, const char* name, char* aside, size_t capacity) {
+bool MoveAside(int folder, const char* name, char* aside, size_t capacity, AsideReason reason) {
+  const char* suffix = AsideSuffix(reason);
   for (int n = 1; n <= 1000; ++n) {
-    const int length = n == 1 ? ::snprintf(aside, capacity, "%s.damaged", name)
-                              : ::snprintf(aside, capacity, "%s.damaged-%d", name, n);
+    const int length = n == 1 ? ::snprintf(aside, capacity, "%s%s", name, suffix)
+                              : ::snprintf(aside, capacity, "%s%s-%d", name, suffix, n);
     if (length < 0 || static_cast<size_t>(length) >= capacity) return false;
     if (RenameNoReplace(folder, name, aside)) {
       DropOldAsides(folder, name, aside);

@@ -104,11 +104,17 @@ ssize_t ReadUpTo(int fd, char* buffer, size_t capacity);
 
 bool WriteAll(int fd, const void* bytes, size_t size);
 
+// Why a workbook is moved aside, which its new name says: it was none of this program's, or it
+// was full (this session's rows would have taken it past kMaxWorkbookBytes).
+enum class AsideReason { kDamaged, kFull };
+
 // Under the lock: renames the entry (whatever it is: it is not followed) to an unused name beside
-// it, "<name>.damaged", "<name>.damaged-2", ..., never replacing an existing entry, and keeps the
-// newest kKeptAside entries moved aside (by change time, then name; this one always): older ones
-// are removed, a folder only when empty. True with the new name in `aside` (`capacity` bytes).
-bool MoveAside(int folder, const char* name, char* aside, size_t capacity);
+// it, "<name>.damaged", "<name>.damaged-2", ... (or "<name>.full", ...), never replacing an
+// existing entry, and keeps the newest kKeptAside entries moved aside, of either reason (by change
+// time, then name; this one always): older ones are removed, a folder only when empty. True with
+// the new name in `aside` (`capacity` bytes).
+bool MoveAside(int folder, const char* name, char* aside, size_t capacity,
+               AsideReason reason = AsideReason::kDamaged);
 
 // Writes the bytes to a new temporary file in the folder, with exactly `mode`, flushes it to the
 // disk, renames it over the name and flushes the folder, so the name holds either its old or its

@@ -61,11 +61,11 @@ class Local final : public Store {
     return Fail(Status::kRefused, std::move(reason), why);
   }
 
-  Status MoveAside(std::string* aside, std::string* why) override {
+  Status MoveAside(std::string* aside, std::string* why, workbook_io::AsideReason reason) override {
     if (folder_ < 0 || version_.type != S_IFREG) return Fail(Status::kFailed, "no workbook was read", why);
     if (const Status status = Lock(why); status != Status::kDone) return status;
     char name[NAME_MAX + 1];
-    const bool moved = workbook_io::MoveAside(folder_, name_.c_str(), name, sizeof name);
+    const bool moved = workbook_io::MoveAside(folder_, name_.c_str(), name, sizeof name, reason);
     if (!moved) return Fail(Status::kFailed, Reason("it cannot be moved aside"), why);
     ::close(lock_);
     lock_ = -1;

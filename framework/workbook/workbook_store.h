@@ -41,11 +41,12 @@ class Store {
   // *why says what happened, for the line on standard error.
   virtual Status Read(std::string* bytes, std::string* movedAside, std::string* why) = 0;
 
-  // After kRead: moves the file that was read aside as damaged, unless another session has
-  // replaced it since (kChanged, nothing moved). kDone with its new path in *aside; the
-  // transaction then goes on as if kMissing had been read. Only the newest files moved aside
+  // After kRead: moves the file that was read aside as damaged (or as full), unless another
+  // session has replaced it since (kChanged, nothing moved). kDone with its new path in *aside;
+  // the transaction then goes on as if kMissing had been read. Only the newest files moved aside
   // are kept.
-  virtual Status MoveAside(std::string* aside, std::string* why) = 0;
+  virtual Status MoveAside(std::string* aside, std::string* why,
+                           workbook_io::AsideReason reason = workbook_io::AsideReason::kDamaged) = 0;
 
   // Replaces the workbook with the bytes (atomically, flushed to the disk) unless another
   // session changed it since it was read (kChanged), waiting at most kLockMilliseconds for

@@ -19,8 +19,9 @@ runs=0
 for ending in display HUP INT TERM; do
   start_xvfb
   xdotool mousemove 400 300
-  # A job of a script has SIGINT ignored, which the program keeps: Ctrl+C's must reach it.
-  env --default-signal=INT "$real" 2>"$out/stderr.txt" &
+  # A job of a script has SIGINT ignored, which the program keeps: Ctrl+C's must reach it. A
+  # starter may leave SIGCHLD ignored too, which the program must not keep.
+  env --default-signal=INT $([[ $ending == TERM ]] && echo --ignore-signal=CHLD) "$real" 2>"$out/stderr.txt" &
   app=$!
   wait_for_window '04517' >/dev/null || fail "no window appeared"
   expect_screen "$out/screen.png" "$out/headless0.png" "the information screen"

@@ -367,9 +367,14 @@ TEST(StatisticsWorkbookTest, ADamagedFileIsMovedAsideAndAFreshWorkbookStarted) {
   deep.insert(deep.rfind("</Workbook>"), nest);
   // Read, but not writable: a lone surrogate (U+D834) through the library's UTF-7 decoder.
   const std::string unwritable = "<?xml version=\"1.0\" encoding=\"UTF-7\"?><Workbook a=\"+2DQ-\"/>";
+  // Rows in a row, data in data: each text would be copied once for each level around it.
+  std::string rows = golden, data = golden;
+  const std::string text = "<Data ss:Type=\"String\">" + std::string(1000, 'x') + "</Data>";
+  rows.replace(rows.find("<Row/>"), 6, "<Row><Row><Row><Cell>" + text + "</Cell></Row></Row></Row>");
+  data.replace(data.find("<Row/>"), 6, "<Row><Cell><Data><Data>" + text + "</Data></Data></Cell></Row>");
   const std::vector<std::string> damaged = {
       "", golden.substr(0, golden.size() / 2), "not XML at all", "<html><body/></html>", "\xEF\xBB\xBF<Work", deep,
-      unwritable};
+      unwritable, rows, data};
   for (const std::string& content : damaged) {
     SCOPED_TRACE("content: " + content.substr(0, 30));
     ScratchFolder folder;
@@ -397,6 +402,38 @@ TEST(StatisticsWorkbookTest, AnEarlierDamagedCopyIsNeverOverwritten) {
   EXPECT_EQ(ReadBytes(folder / "stats.xls.damaged-2"), "second");
 }
 
+// A workbook that this session's rows would take past the size bound is full: it is kept byte
+// for byte under a name that says so, and the rows begin a new one, which later sessions use.
+TEST(StatisticsWorkbookTest, AFullWorkbookIsKeptAndANewOneBegun) {
+  ScratchFolder folder;
+  const fs::path path = folder / "stats.xls";
+  const std::string golden = ReadBytes(GoldenFile("one_sheet.xls"));
+  // Rows as a run writes them.
+  const std::string row = "<Row><Cell><Data ss:Type=\"String\">Количество кликов не колесом</Data></Cell>"
+                          "<Cell><Data ss:Type=\"Number\">17</Data></Cell></Row>";
+  std::string rows;
+  // Another pupil's sheet holds them.
+  const std::string sheet = "<Worksheet ss:Name=\"Пётр\"><Table>", sheetEnd = "</Table></Worksheet>";
+  const size_t size = workbook_io::kMaxWorkbookBytes - 100, around = golden.size() + sheet.size() + sheetEnd.size();
+  while (around + rows.size() + 2 * row.size() < size) rows += row;
+  const size_t left = size - around - rows.size();
+  rows += "<Row><Cell><Data ss:Type=\"String\">" + std::string(left - 54, 'x') + "</Data></Cell></Row>";
+  std::string full = golden;
+  full.insert(full.rfind("</Workbook>"), sheet + rows + sheetEnd);
+  ASSERT_EQ(full.size(), size);
+  WriteBytes(path, full);
+  IMStatisticsWorkbook workbook;
+  workbook.Open(path.wstring(), L"Иван");
+  workbook.AddRow(L"B", L"2", L"Number");
+  workbook.AddRow(L"C", L"3", L"Number");
+  ASSERT_TRUE(workbook.Save(L"")) << workbook.GetSaveFailure();
+  ASSERT_EQ(workbook.GetMovedAsidePath(), folder.Wide("stats.xls.full"));
+  EXPECT_TRUE(workbook.GetMovedAsideFull());
+  EXPECT_TRUE(ReadBytes(folder / "stats.xls.full") == full) << "kept byte for byte";
+  EXPECT_EQ(RowsOf(path, L"Иван"),
+            (Rows{{{L"String", L"B"}, {L"Number", L"2"}}, {{L"String", L"C"}, {L"Number", L"3"}}}));
+}
+
 // Whatever a file makes the XML library do, reading it costs a session a bounded time: the reader
 // runs in a process of its own. One whose reading passes its CPU bound, or that breaks the
 // reader, is no workbook of ours and is moved aside; one still being read at the deadline says
@@ -407,7 +444,8 @@ TEST(StatisticsWorkbookTest, AReadingThatPassesItsBoundsOrItsDeadlineNeverHoldsT
   const std::string golden = ReadBytes(GoldenFile("one_sheet.xls"));
   const auto standIn = [&](const std::string& name, const std::string& script) {
     WriteBytes(folder / name, "#!/bin/sh\n" + script + "\n");
-    fs::permissions(folder / name, fs::perms::owner_all);
+    // Run by a root session as an account without rights.
+    fs::permissions(folder / name, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     return (folder / name).string();
   };
   for (const std::string& reader : {standIn("spins", "while :; do :; done"), standIn("crashes", "kill -SEGV $$")}) {
@@ -550,6 +588,26 @@ TEST(StatisticsWorkbookTest, AGoodWorkbookIsLeftAloneWhenMemoryRunsShort) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must fail for memory alone";
   EXPECT_TRUE(ReadBytes(path) == before);
   EXPECT_FALSE(fs::exists(folder / "stats.xls.damaged"));
+
+  // Read while memory was there, the pupil's sheet cannot then be written whole to the backup
+  // file: this session's own rows go there alone.
+  std::string large = ReadBytes(GoldenFile("one_sheet.xls"));
+  large.replace(large.find("<Row/>"), 6,
+                "<Row><Cell><Data ss:Type=\"String\">" + std::string(4u << 20, 'x') + "</Data></Cell></Row>");
+  WriteBytes(path, large);
+  const pid_t backup = ::fork();
+  ASSERT_GE(backup, 0);
+  if (backup == 0) {
+    IMStatisticsWorkbook workbook;
+    workbook.Open(path.wstring(), L"Иван");
+    const rlimit address{static_cast<rlim_t>(VirtualKilobytes()) * 1024 + (24u << 20), RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &address);
+    workbook.AddRow(L"C", L"1", L"Number");
+    ::_exit(workbook.SaveToNewFile(folder.Wide("backup.xls")) ? 0 : 1);
+  }
+  ASSERT_EQ(::waitpid(backup, &status, 0), backup);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the backup file is written";
+  EXPECT_EQ(RowsOf(folder / "backup.xls", L"Иван"), (Rows{{{L"String", L"C"}, {L"Number", L"1"}}}));
 }
 
 // What stands where the workbook is read but is no file of this program's (a link to another
