@@ -26,9 +26,9 @@ namespace name_check {
 
 // The most names one bucket of any of those tables may hold. A file costs about its uses of names
 // times the chains they walk, so this bounds what a shaped file can make of them: names of one
-// whole hash, as many as a bucket may hold, used for every element and attribute, cost about 1.2
-// times what this program's own workbook of that size costs, 64 of them 1.3 times, 400 in one
-// bucket 5 times (bench/workbook_bench: BM_CraftedFile). The library's own loads stay far below
+// whole hash, as many as a bucket may hold, used for every element and attribute, cost 1.1 to 1.2
+// times what this program's own workbook of that size costs, 60 of them 1.2 to 1.3 times
+// (bench/workbook_bench: BM_CraftedFile, at-the-limit). The library's own loads stay far below
 // it: the growing tables under one name a bucket on average, the duplicate check at most four,
 // and the name pool 16 with the most distinct names a file may have.
 inline constexpr size_t kMaxNamesInABucket = 48;
