@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,34 @@ constexpr int kProbeY = 300;
 constexpr unsigned long kProbeColour = 0xE6F4FF;
 constexpr auto kPatience = std::chrono::seconds(20);
 
+// What this program started and has not reaped yet: the X server and the program being timed.
+volatile pid_t g_started[2] = {0, 0};
+
+void EndStarted() {
+  for (volatile pid_t& pid : g_started) {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = 0;
+  }
+}
+
+// Ended by a signal, it ends what it started first, then ends by that signal.
+void EndBySignal(int signal) {
+  EndStarted();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// A child ends with this program, however this program ends, even by SIGKILL.
+void EndWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+}
+
 [[noreturn]] void Fail(const std::string& what) {
+  EndStarted();
   std::fprintf(stderr, "startup_bench: %s\n", what.c_str());
   std::exit(1);
 }
@@ -47,8 +75,10 @@ struct Xvfb {
 Xvfb StartXvfb() {
   int fds[2];
   if (pipe(fds) != 0) Fail("no pipe");
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    EndWithParent(parent);
     close(fds[0]);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
@@ -59,6 +89,7 @@ Xvfb StartXvfb() {
            "-br", static_cast<char*>(nullptr));
     _exit(127);
   }
+  g_started[0] = pid;
   close(fds[1]);
   std::string number;
   char c;
@@ -86,8 +117,10 @@ double TimeToFirstFrame(Display* display, const std::string& displayName, const 
                         const std::filesystem::path& dataHome) {
   while (ShowsProbe(display)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const Clock::time_point start = Clock::now();
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    EndWithParent(parent);
     setenv("DISPLAY", displayName.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
@@ -99,6 +132,7 @@ double TimeToFirstFrame(Display* display, const std::string& displayName, const 
     execv(args[0], args.data());
     _exit(127);
   }
+  g_started[1] = pid;
   double ms = -1;
   while (Clock::now() - start < kPatience) {
     if (ShowsProbe(display)) {
@@ -106,11 +140,15 @@ double TimeToFirstFrame(Display* display, const std::string& displayName, const 
       break;
     }
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) Fail(argv[0] + " ended before its first frame");
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      g_started[1] = 0;
+      Fail(argv[0] + " ended before its first frame");
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  g_started[1] = 0;
   if (ms < 0) Fail(argv[0] + " showed no frame");
   return ms;
 }
@@ -125,6 +163,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : CRANE_PROGRAM;
   const std::string peer = argc > 2 ? argv[2] : STARTUP_PEER;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, EndBySignal);
   char colour[8];
   std::snprintf(colour, sizeof colour, "%06lX", kProbeColour);
   const std::filesystem::path dataHome =
@@ -143,6 +182,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     kill(xvfb.pid, SIGTERM);
     waitpid(xvfb.pid, nullptr, 0);
+    g_started[0] = 0;
   }
   std::error_code ignored;
   std::filesystem::remove_all(dataHome, ignored);

@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +45,8 @@
 #include <vector>
 
 #include "framework/platform/utf.h"
+#include "framework/platform/headless/headless.h"
+#include "framework/workbook/name_check.h"
 #include "framework/workbook/statistics_workbook.h"
 #include "framework/workbook/reader_process.h"
 #include "framework/workbook/workbook_document.h"
@@ -154,7 +157,9 @@ std::string YearWorkbook(const std::filesystem::path& folder, int runs) {
   for (int n = 0; n < kYearPupils; ++n) {
     char number[8];
     std::snprintf(number, sizeof number, "%04d", n);
-    records += Replaced(one.substr(recordStart, recordEnd - recordStart), "@@@@", number);
+    // The record's name holds "@" as the escape spreadsheet programs write it.
+    records += Replaced(Replaced(one.substr(recordStart, recordEnd - recordStart), "@@@@", number),
+                        "_x0040__x0040__x0040__x0040_", number);
     sheets += Replaced(one.substr(sheetStart, sheetEnd - sheetStart), "@@@@", number);
   }
   return one.substr(0, recordStart) + records + one.substr(recordEnd, sheetStart - recordEnd) + sheets + "</Workbook>";
@@ -271,6 +276,33 @@ void BM_YearOfRows(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// The same with 16 processes streaming through memory of their own meanwhile, each ended and
+// reaped after.
+void BM_YearOfRowsContended(benchmark::State& state) {
+  std::vector<pid_t> streamers;
+  for (int n = 0; n < 16; ++n) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<char> from(64u << 20, 'a'), to(from.size());
+      for (;;) benchmark::DoNotOptimize(std::memcpy(to.data(), from.data(), from.size()));
+    }
+    streamers.push_back(child);
+  }
+  BM_YearOfRows(state);
+  for (const pid_t child : streamers) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+}
+
+// The same with a reader that spins, after its work, seven times the CPU time that took: a
+// machine eight times slower, under the same bounds.
+void BM_YearOfRowsSlowed(benchmark::State& state) {
+  platform::headless::SetWorkbookReaderProgram(WORKBOOK_READER_SLOWED);
+  BM_YearOfRows(state);
+  platform::headless::SetWorkbookReaderProgram("");
+}
+
 void BM_MemoryPerFileByte(benchmark::State& state) {
   const std::filesystem::path folder = ScratchFolder();
   const std::string year = YearWorkbook(folder, static_cast<int>(state.range(0)));
@@ -301,12 +333,17 @@ enum Crafted {
   kElementFlood,               // empty elements
   kOneBucketNames,             // ~8 MB: names that all fall in one of the name pool's buckets
   kOneHashAttributes,          // ~6.4 MB: one element's attributes, their names of one full hash
+  kNamePoolBucket,             // elements of 60 attributes whose 400 names share a bucket of the name pool
+  kElementPoolBucket,          // element names that share a bucket of the scanner's undeclared-element pool
+  kRegistryBucket,             // elements of 60 attributes that share a bucket of the duplicate check
+  kAtTheLimit,                 // names of one full hash, as many as a bucket may hold, as elements and attributes
 };
 
 const char* const kCraftedNames[] = {"distinct-names-past-the-bound", "distinct-names-at-the-bound", "long-names",
                                      "attributes", "one-elements-attributes", "namespaces", "deep-nesting",
                                      "character-references", "grows-when-written", "element-flood",
-                                     "one-bucket-names", "one-hash-attributes"};
+                                     "one-bucket-names", "one-hash-attributes", "name-pool-bucket",
+                                     "element-pool-bucket", "registry-bucket", "at-the-limit"};
 
 // `prefix` and the number (not "..." + std::to_string(n): GCC 12 at -O3 warns wrongly of it).
 std::string Named(const char* prefix, size_t n) {
@@ -338,23 +375,45 @@ std::string OneBucketNames() {
   return body;
 }
 
-// One element with 160,000 attributes whose names share one whole hash: each name is 18 pairs of
-// letters, each pair "Az" or "BT", which leave the hash where the other leaves it; those that
-// share the most common value are taken.
-std::string OneHashAttributes() {
+// Names that share one whole hash: each is `start` and `pairs` pairs of letters, each pair "Az" or "BT",
+// which leave the hash where the other leaves it; those that share the most common value.
+std::vector<std::string> OneHashNames(int pairs, const std::string& start = "") {
   std::map<size_t, std::vector<std::string>> byHash;
-  for (size_t bits = 0; bits < (size_t{1} << 18); ++bits) {
-    std::string name;
-    for (int pair = 0; pair < 18; ++pair) name += (bits >> pair) & 1 ? "BT" : "Az";
+  for (size_t bits = 0; bits < (size_t{1} << pairs); ++bits) {
+    std::string name = start;
+    for (int pair = 0; pair < pairs; ++pair) name += (bits >> pair) & 1 ? "BT" : "Az";
     byHash[LibraryHash(name)].push_back(std::move(name));
   }
   const std::vector<std::string>* most = &byHash.begin()->second;
   for (const auto& [hash, names] : byHash) {
     if (names.size() > most->size()) most = &names;
   }
+  return *most;
+}
+
+// One element with 160,000 attributes whose names share one whole hash.
+std::string OneHashAttributes() {
+  const std::vector<std::string> names = OneHashNames(18);
   std::string body = "<a";
-  for (size_t n = 0; n < 160000 && n < most->size(); ++n) body += " " + (*most)[n] + "=\"\"";
+  for (size_t n = 0; n < 160000 && n < names.size(); ++n) body += " " + names[n] + "=\"\"";
   return body + "/>";
+}
+
+// `count` names "<prefix><n>" whose hashes agree modulo `modulus`.
+std::vector<std::string> SharingNames(const char* prefix, size_t modulus, size_t count) {
+  std::vector<std::string> names;
+  const size_t bucket = LibraryHash(Named(prefix, 0), modulus);
+  for (size_t n = 0; names.size() < count; ++n) {
+    if (std::string name = Named(prefix, n); LibraryHash(name, modulus) == bucket) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// An element named `element` with the attributes `from` to `from + count` of `names`, round.
+std::string ElementWith(const std::string& element, const std::vector<std::string>& names, size_t from, size_t count) {
+  std::string text = "<" + element;
+  for (size_t n = 0; n < count; ++n) text += " " + names[(from + n) % names.size()] + "=\"\"";
+  return text + "/>";
 }
 
 std::string CraftedFile(Crafted kind, const std::string& year) {
@@ -362,8 +421,8 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
   const std::string head = year.substr(0, year.find("<Worksheet"));
   const std::string tail = "</Workbook>";
   std::string body;
-  auto fill = [&](auto piece) {
-    for (size_t n = 0; body.size() < room - head.size();) body += piece(n++);
+  auto fill = [&](auto piece, size_t slack = 0) {
+    for (size_t n = 0; body.size() + slack < room - head.size();) body += piece(n++);
   };
   switch (kind) {
     case kDistinctNamesPastTheBound:
@@ -423,6 +482,32 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
     case kOneHashAttributes:
       body = OneHashAttributes();
       break;
+    case kNamePoolBucket: {
+      const std::vector<std::string> names = SharingNames("n", 257, 400);
+      fill([&](size_t n) { return ElementWith("a", names, n * 60, 60); });
+      break;
+    }
+    case kElementPoolBucket: {
+      // The sizes the pool has after the workbook's own element names: 239 buckets, then 479.
+      const std::vector<std::string> names = SharingNames("e", 239 * 479, 60);
+      fill([&](size_t n) { return "<" + names[n % names.size()] + "/>"; });
+      break;
+    }
+    case kRegistryBucket: {
+      // The duplicate check's sizes: 7 buckets, then 57.
+      const std::vector<std::string> names = SharingNames("r", 7 * 57, 60);
+      fill([&](size_t) { return ElementWith("a", names, 0, 60); });
+      break;
+    }
+    case kAtTheLimit: {
+      // The workbook's own names may take a few places in the bucket; a long common start makes
+      // each comparison along the chain as costly as it can be for the bytes.
+      std::vector<std::string> names = OneHashNames(8);
+      names.resize(name_check::kMaxNamesInABucket - 4);
+      // Written back with its attributes in another order, its long elements need room to spare.
+      fill([&](size_t n) { return ElementWith(names[n % names.size()], names, n, names.size()); }, 1u << 16);
+      break;
+    }
   }
   return head + body + tail;
 }
@@ -447,5 +532,7 @@ BENCHMARK(BM_ExistingPupilRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewPupilRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_YearOfRows)->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearOfRowsContended)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearOfRowsSlowed)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerFileByte)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kOneHashAttributes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kAtTheLimit)->Iterations(1)->Unit(benchmark::kMillisecond);

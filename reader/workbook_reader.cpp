@@ -9,6 +9,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -82,6 +83,20 @@ bool WriteOut(const std::string& bytes) { return workbook_io::WriteAll(1, bytes.
 
 bool Say(const Answer& answer) { return WriteOut(workbook_reading::EncodeAnswer(answer)) && WriteOut(answer.bytes); }
 
+#ifdef IM_READER_SLOWED_BY
+// For the benchmarks only: what a machine so many times slower would take, spun before answering.
+void Slow() {
+  const auto cpu = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  const double until = cpu() * IM_READER_SLOWED_BY;
+  while (cpu() < until) {
+  }
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -99,7 +114,11 @@ int main() {
       return 3;
     }
     if (!Confine()) return 4;
-    const bool said = Say(workbook_reading::Perform(request, std::move(input)));
+    const Answer answer = workbook_reading::Perform(request, std::move(input));
+#ifdef IM_READER_SLOWED_BY
+    Slow();
+#endif
+    const bool said = Say(answer);
     XERCES_CPP_NAMESPACE::XMLPlatformUtils::Terminate();
     return said ? 0 : 1;
   } catch (const std::bad_alloc&) {

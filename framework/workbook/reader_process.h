@@ -16,10 +16,13 @@ namespace reader_process {
 
 // The CPU time a reading may take: this program's own workbooks, read and written back, take at
 // most kMeasuredMillisecondsPerMiB of it for each MiB of the file on the machine they were
-// measured on (bench/workbook_bench: BM_YearOfRows's reader_cpu_ms_per_MiB, up to the largest);
-// the bound allows a machine four times slower, and the reader's start.
-inline constexpr unsigned kMeasuredMillisecondsPerMiB = 70;
-inline constexpr unsigned kCpuMillisecondsPerMiB = 4 * kMeasuredMillisecondsPerMiB;
+// measured on (bench/workbook_bench: BM_YearOfRows's reader_cpu_ms_per_MiB, up to the largest,
+// the first pass over the names included: 53 to 81 from run to run, 87 with 16 processes
+// streaming through memory); the bound allows a machine eight times slower per core
+// (BM_YearOfRowsSlowed), and the reader's start. No file costs much more than this program's own
+// for its size (name_check.h), so none needs the bound to be tight.
+inline constexpr unsigned kMeasuredMillisecondsPerMiB = 80;
+inline constexpr unsigned kCpuMillisecondsPerMiB = 8 * kMeasuredMillisecondsPerMiB;
 inline constexpr unsigned kStartSeconds = 1;
 unsigned CpuSeconds(size_t fileBytes);
 

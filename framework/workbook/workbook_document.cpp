@@ -13,10 +13,10 @@
 #include <map>
 #include <new>
 #include <set>
-#include <unordered_set>
 
 #include "framework/workbook/capped_memory.h"
 #include "framework/workbook/dom_walk.h"
+#include "framework/workbook/name_check.h"
 #include "framework/workbook/sheet_names.h"
 #include "framework/workbook/sheet_owners.h"
 
@@ -75,65 +75,18 @@ struct ReleaseXerces {
   void operator()(T* object) const { object->release(); }
 };
 
-// A bound passed while parsing or writing: the file is not one of ours.
-struct NotOurs {};
 // The output passed its limit.
 struct TooLarge {};
 
 // A DOM parser that takes no document type (this program and spreadsheet programs write none,
-// so it can only bring entities, read-only nodes and expansion) and stops at the bounds.
+// so it can only bring entities, read-only nodes and expansion). The first pass has already
+// held the file to the other bounds.
 class WorkbookParser : public XercesDOMParser {
  public:
   explicit WorkbookParser(MemoryManager* memory) : XercesDOMParser(nullptr, memory) {
     getScanner()->setDisallowDTD(true);
     setLoadExternalDTD(false);
   }
-
-  void startElement(const XMLElementDecl& decl, const unsigned int uri, const XMLCh* const prefix,
-                    const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count, const bool isEmpty,
-                    const bool isRoot) override {
-    if (depth_ + 1 > kMaxNesting || count > kMaxAttributes) Refuse();
-    if (!isEmpty) ++depth_;
-    // The base may end an empty element itself; that end is not a level left.
-    insideEmpty_ = isEmpty;
-    XercesDOMParser::startElement(decl, uri, prefix, attributes, count, isEmpty, isRoot);
-    insideEmpty_ = false;
-    // The names as the document pools them, which stay while it does.
-    const DOMNode* node = getCurrentNode();
-    if (node == nullptr || node->getNodeType() != DOMNode::ELEMENT_NODE) return;
-    const auto* element = static_cast<const DOMElement*>(node);
-    Count(element->getTagName());
-    const DOMNamedNodeMap* attributeNodes = element->getAttributes();
-    for (XMLSize_t i = 0; attributeNodes != nullptr && i < attributeNodes->getLength(); ++i) {
-      Count(attributeNodes->item(i)->getNodeName());
-    }
-  }
-
-  void endElement(const XMLElementDecl& decl, const unsigned int uri, const bool isRoot,
-                  const XMLCh* const prefix) override {
-    if (!insideEmpty_) --depth_;
-    XercesDOMParser::endElement(decl, uri, isRoot, prefix);
-  }
-
-  // Also when the library should have caught the stop itself.
-  bool Refused() const { return refused_; }
-
- private:
-  [[noreturn]] void Refuse() {
-    refused_ = true;
-    throw NotOurs{};
-  }
-
-  void Count(const XMLCh* name) {
-    if (names_.insert(std::u16string_view(name)).second && names_.size() > kMaxDistinctNames) {
-      Refuse();
-    }
-  }
-
-  std::unordered_set<std::u16string_view> names_;
-  int depth_ = 0;
-  bool refused_ = false;
-  bool insideEmpty_ = false;
 };
 
 // The serializer's output straight into a string, so that the bytes exist once, its growth
@@ -311,10 +264,11 @@ void Document::Release() {
 
 // True with a document whose root is a Workbook.
 bool Document::Parse(std::string_view bytes, const char* systemId) {
+  if (!name_check::Passes(bytes)) return false;
   WorkbookParser parser(memory_.get());
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), systemId);
   parser.parse(source);
-  if (parser.getErrorCount() != 0 || parser.Refused()) return false;
+  if (parser.getErrorCount() != 0) return false;
   // Adopted, so that the parser's destruction leaves the document alone.
   document_ = parser.adoptDocument();
   const DOMElement* root = document_ ? document_->getDocumentElement() : nullptr;

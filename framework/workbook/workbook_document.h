@@ -42,10 +42,12 @@ inline constexpr size_t kMemoryCeiling = kMemoryPerByte * workbook_io::kMaxWorkb
 
 // This program's own workbooks use a few dozen element and attribute names, and one more for
 // each pupil whose sheet name is not the typed name (an owner record); spreadsheet programs
-// writing them back add a few dozen, and at most a handful of attributes to an element. A file
-// past either bound is no workbook of ours. Both keep the parser's name pools, whose cost grows
-// with the square of the distinct names, to a fraction of a second.
-inline constexpr size_t kMaxDistinctNames = 16384;
+// writing them back add a few hundred, and at most a handful of attributes to an element. A file
+// past either bound is no workbook of ours. The XML library's name pool never grows past its 257
+// buckets: this many names keep it at 16 a bucket on average, so that names of any file but a
+// shaped one stay well within name_check::kMaxNamesInABucket. The first pass (name_check.h)
+// holds a file to these bounds and the nesting's.
+inline constexpr size_t kMaxDistinctNames = 4096;
 inline constexpr size_t kMaxAttributes = 64;
 
 // Far deeper than a workbook's cells (six levels down). Saving a document walks it with one

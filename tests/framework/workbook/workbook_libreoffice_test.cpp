@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/platform/utf.h"
+#include "framework/workbook/name_check.h"
 #include "framework/workbook/statistics_workbook.h"
 #include "framework/workbook/workbook_reader.h"
 
@@ -120,6 +121,17 @@ TEST(WorkbookInLibreOfficeTest, CalcReadsEverySheetCaptionAndValue) {
                         {"stats-Мария.csv",
                          {{Text(L"Заметка «в кавычках», с запятой"), Text(L"007")},
                           {Text(L"Общее время работы с упражнением. с."), Number("98")}}}}));
+
+  // Saved by Calc in the same format, the workbook passes the first pass over its names and is
+  // read, not moved aside.
+  const std::string dir = folder.path().string();
+  ASSERT_EQ(std::system(("timeout 120 libreoffice -env:UserInstallation=file://" + dir + "/profile --headless "
+                         "--convert-to 'xml:MS Excel 2003 XML' --outdir " + dir + "/calc " + dir + "/stats.xls >" +
+                         dir + "/convert.log 2>&1").c_str()), 0);
+  EXPECT_TRUE(name_check::Passes(workbook_test::ReadBytes(folder.path() / "calc/stats.xml")));
+  IMStatisticsWorkbook workbook;
+  workbook.Open(folder.Wide("calc/stats.xml"), L"Мария");
+  EXPECT_TRUE(workbook.GetMovedAsidePath().empty());
 }
 
 // Pupils whose sheet names spreadsheet programs would refuse or take for another's, each back

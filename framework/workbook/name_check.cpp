@@ -1,0 +1,242 @@
+#include "framework/workbook/name_check.h"
+
+#include <errno.h>
+#include <expat.h>
+#include <iconv.h>
+#include <sys/random.h>
+#include <xercesc/util/XMLString.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/platform/utf.h"
+#include "framework/workbook/workbook_document.h"
+
+namespace name_check {
+namespace {
+
+using workbook_document::kMaxAttributes;
+using workbook_document::kMaxDistinctNames;
+using workbook_document::kMaxNesting;
+
+// The sizes a growing table takes while it holds up to a number of names: its buckets, and how
+// many names it holds before it grows.
+struct Sizes {
+  struct Size {
+    size_t buckets, holds;
+  };
+  std::array<Size, 16> each{};
+  size_t count = 0;
+};
+
+template <typename Grow, typename Holds>
+constexpr Sizes Growth(size_t buckets, size_t most, Grow grow, Holds holds) {
+  Sizes sizes;
+  for (size_t held = 0; held < most; buckets = grow(buckets)) {
+    held = holds(buckets);
+    sizes.each[sizes.count++] = {buckets, held};
+  }
+  return sizes;
+}
+
+constexpr size_t kNamePoolBuckets = 257;
+constexpr Sizes kElementPool =
+    Growth(29, kMaxDistinctNames, [](size_t m) { return 2 * m + 1; }, [](size_t m) { return m * 3 / 4; });
+constexpr Sizes kRegistry =
+    Growth(7, kMaxAttributes, [](size_t m) { return 8 * m + 1; }, [](size_t m) { return 4 * m; });
+
+// Our own table of the names met is keyed by a hash with a random key, a polynomial over the
+// bytes modulo 2^61 - 1, so that no file can crowd it either.
+struct SaltedHash {
+  using is_transparent = void;
+  static constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
+  uint64_t key;
+  size_t operator()(std::string_view text) const {
+    uint64_t hash = 0;
+    for (const unsigned char c : text) {
+      const __uint128_t product = static_cast<__uint128_t>(hash) * key + c + 1;
+      hash = static_cast<uint64_t>(product & kPrime) + static_cast<uint64_t>(product >> 61);
+      if (hash >= kPrime) hash -= kPrime;
+    }
+    return hash;
+  }
+};
+
+uint64_t RandomKey() {
+  uint64_t key = 0;
+  while (::getrandom(&key, sizeof key, 0) != sizeof key) {
+  }
+  return key % (SaltedHash::kPrime - 2) + 2;
+}
+
+struct Name {
+  std::array<uint16_t, kRegistry.count> registryBucket{};
+  bool element = false;
+};
+
+// The library's bucket for a name (UTF-8 from the first pass, UTF-16 in the library).
+class LibraryName {
+ public:
+  explicit LibraryName(std::string_view utf8) {
+    for (const wchar_t c : platform::FromUtf8(utf8)) platform::AppendUtf16(units_, c);
+  }
+  size_t Bucket(size_t buckets) const { return XERCES_CPP_NAMESPACE::XMLString::hash(units_.c_str(), buckets); }
+
+ private:
+  std::u16string units_;
+};
+
+class Check {
+ public:
+  explicit Check(XML_Parser parser) : parser_(parser), names_(64, SaltedHash{RandomKey()}), namePool_(kNamePoolBuckets) {
+    for (size_t i = 0; i < kElementPool.count; ++i) elementPool_.emplace_back(kElementPool.each[i].buckets);
+    for (size_t i = 0; i < kRegistry.count; ++i) registry_.emplace_back(kRegistry.each[i].buckets);
+  }
+
+  // Stops the first pass at once.
+  void Refuse() {
+    if (!refused_) XML_StopParser(parser_, XML_FALSE);
+    refused_ = true;
+  }
+  bool Refused() const { return refused_; }
+
+  void Start(const char* element, const char** attributes) {
+    if (++depth_ > kMaxNesting) return Refuse();
+    Name* name = Meet(element);
+    if (name == nullptr) return;
+    if (!name->element) {
+      name->element = true;
+      const LibraryName library(element);
+      // In each size the pool has while it holds this name.
+      for (size_t i = 0; i < kElementPool.count; ++i) {
+        if (elements_ < kElementPool.each[i].holds && !Add(elementPool_[i], library.Bucket(kElementPool.each[i].buckets))) {
+          return;
+        }
+      }
+      ++elements_;
+    }
+    std::array<const Name*, kMaxAttributes> met;
+    size_t count = 0;
+    for (const char** attribute = attributes; *attribute != nullptr; attribute += 2, ++count) {
+      if (count == kMaxAttributes) return Refuse();
+      met[count] = Meet(*attribute);
+      if (met[count] == nullptr) return;
+      // The registry grows before the name that would pass its load, and keeps its size.
+      if (count >= kRegistry.each[registrySize_].holds) {
+        Forget(met.data(), count);
+        ++registrySize_;
+        for (size_t i = 0; i < count; ++i) Add(registry_[registrySize_], met[i]->registryBucket[registrySize_]);
+      }
+      if (!Add(registry_[registrySize_], met[count]->registryBucket[registrySize_])) break;
+    }
+    Forget(met.data(), count);
+  }
+
+  void End() { --depth_; }
+
+ private:
+  // The name's record, made and counted where it is new; null once refused.
+  Name* Meet(std::string_view text) {
+    if (refused_) return nullptr;
+    if (auto found = names_.find(text); found != names_.end()) return &found->second;
+    if (names_.size() == kMaxDistinctNames) {
+      Refuse();
+      return nullptr;
+    }
+    const LibraryName library(text);
+    Name& name = names_.emplace(std::string(text), Name{}).first->second;
+    for (size_t i = 0; i < kRegistry.count; ++i) {
+      name.registryBucket[i] = static_cast<uint16_t>(library.Bucket(kRegistry.each[i].buckets));
+    }
+    return Add(namePool_, library.Bucket(kNamePoolBuckets)) ? &name : nullptr;
+  }
+
+  bool Add(std::vector<uint32_t>& buckets, size_t bucket) {
+    if (++buckets[bucket] > kMaxNamesInABucket) Refuse();
+    return !refused_;
+  }
+
+  // Empties the registry after an element, as the library does.
+  void Forget(const Name* const* met, size_t count) {
+    for (size_t i = 0; i < count; ++i) registry_[registrySize_][met[i]->registryBucket[registrySize_]] = 0;
+  }
+
+  XML_Parser parser_;
+  std::unordered_map<std::string, Name, SaltedHash, std::equal_to<>> names_;
+  std::vector<uint32_t> namePool_;
+  std::vector<std::vector<uint32_t>> elementPool_, registry_;
+  size_t elements_ = 0, registrySize_ = 0;
+  int depth_ = 0;
+  bool refused_ = false;
+};
+
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  static_cast<Check*>(data)->Start(name, attributes);
+}
+void XMLCALL EndElement(void* data, const XML_Char*) { static_cast<Check*>(data)->End(); }
+
+// No spreadsheet program writes a document type, and the library's parse refuses one too.
+void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<Check*>(data)->Refuse();
+}
+
+// An encoding the first pass lacks, where each byte is one character: its table as the C
+// library's converter gives it. A byte that starts a longer sequence, or changes a state, refuses
+// the encoding.
+int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  const iconv_t converter = ::iconv_open("WCHAR_T", name);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+  bool singleByte = true;
+  for (int byte = 0; byte < 256 && singleByte; ++byte) {
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char in = static_cast<char>(byte);
+    wchar_t out = 0;
+    char *inAt = &in, *outAt = reinterpret_cast<char*>(&out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    if (::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
+      singleByte = errno == EILSEQ;
+      info->map[byte] = -1;
+    } else {
+      singleByte = outLeft == 0;
+      info->map[byte] = static_cast<int>(out);
+    }
+  }
+  ::iconv_close(converter);
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return singleByte ? XML_STATUS_OK : XML_STATUS_ERROR;
+}
+
+struct FreeParser {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+}  // namespace
+
+bool Passes(std::string_view bytes) {
+  const std::unique_ptr<XML_ParserStruct, FreeParser> parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  Check check(parser.get());
+  XML_SetUserData(parser.get(), &check);
+  XML_SetElementHandler(parser.get(), StartElement, EndElement);
+  XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
+  XML_SetUnknownEncodingHandler(parser.get(), UnknownEncoding, nullptr);
+  constexpr size_t kPiece = size_t{1} << 24;
+  for (;;) {
+    const size_t piece = std::min(bytes.size(), kPiece);
+    const bool last = piece == bytes.size();
+    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(piece), last) != XML_STATUS_OK) return false;
+    if (check.Refused()) return false;
+    if (last) return true;
+    bytes.remove_prefix(piece);
+  }
+}
+
+}  // namespace name_check
