@@ -75,6 +75,8 @@ struct ReleaseXerces {
   void operator()(T* object) const { object->release(); }
 };
 
+// A sheet not in this program's shape: the file is not one of ours.
+struct NotOurs {};
 // The output passed its limit.
 struct TooLarge {};
 
