@@ -267,9 +267,19 @@ void Report(benchmark::State& state, size_t size, const Figures& figures) {
   state.counters["cpu_bound_s"] = reader_process::CpuSeconds(size);
 }
 
+// With WORKBOOK_BENCH_CRAFTED set to a folder, the file is written there under the name too.
+void KeepFile(const std::string& name, const std::string& bytes) {
+  if (const char* keep = std::getenv("WORKBOOK_BENCH_CRAFTED")) {
+    std::ofstream(std::filesystem::path(keep) / (name + ".xls"), std::ios::binary) << bytes;
+  }
+}
+
 void BM_YearOfRows(benchmark::State& state) {
   const std::filesystem::path folder = ScratchFolder();
   const std::string year = YearWorkbook(folder, static_cast<int>(state.range(0)));
+  std::string name = "own-";
+  name += std::to_string(state.range(0));
+  KeepFile(name, year);
   Figures figures{};
   for (auto _ : state) figures = MeasureInChild(folder, year, workbook_document::kMemoryCeiling);
   Report(state, year.size(), figures);
@@ -515,11 +525,7 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
 void BM_CraftedFile(benchmark::State& state) {
   const std::filesystem::path folder = ScratchFolder();
   const std::string crafted = CraftedFile(static_cast<Crafted>(state.range(0)), YearWorkbook(folder, 1));
-  if (const char* keep = std::getenv("WORKBOOK_BENCH_CRAFTED")) {
-    std::ofstream(std::filesystem::path(keep) / (std::string(kCraftedNames[state.range(0)]) + ".xls"),
-                  std::ios::binary)
-        << crafted;
-  }
+  KeepFile(kCraftedNames[state.range(0)], crafted);
   Figures figures{};
   for (auto _ : state) figures = MeasureInChild(folder, crafted, workbook_document::kMemoryCeiling);
   Report(state, crafted.size(), figures);
