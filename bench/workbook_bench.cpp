@@ -435,7 +435,8 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
     case kLongNames: {
       const size_t names = workbook_document::kMaxDistinctNames - 64;
       const std::string prefix(room / names - 16, 'n');
-      fill([&](size_t n) { return Named(("<" + prefix).c_str(), n % names) + "/>"; });
+      // Room for a whole element more, so that the last one stays within the byte bound.
+      fill([&](size_t n) { return Named(("<" + prefix).c_str(), n % names) + "/>"; }, prefix.size() + 16);
       break;
     }
     case kAttributes: {
