@@ -347,13 +347,14 @@ enum Crafted {
   kElementPoolBucket,          // element names that share a bucket of the scanner's undeclared-element pool
   kRegistryBucket,             // elements of 60 attributes that share a bucket of the duplicate check
   kAtTheLimit,                 // names of one full hash, as many as a bucket may hold, as elements and attributes
+  kOneStartTag,                // one element's attributes to ~54 MB, their values holding ">" and quotes
 };
 
 const char* const kCraftedNames[] = {"distinct-names-past-the-bound", "distinct-names-at-the-bound", "long-names",
                                      "attributes", "one-elements-attributes", "namespaces", "deep-nesting",
                                      "character-references", "grows-when-written", "element-flood",
                                      "one-bucket-names", "one-hash-attributes", "name-pool-bucket",
-                                     "element-pool-bucket", "registry-bucket", "at-the-limit"};
+                                     "element-pool-bucket", "registry-bucket", "at-the-limit", "one-start-tag"};
 
 // `prefix` and the number (not "..." + std::to_string(n): GCC 12 at -O3 warns wrongly of it).
 std::string Named(const char* prefix, size_t n) {
@@ -444,7 +445,8 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
     case kLongNames: {
       const size_t names = workbook_document::kMaxDistinctNames - 64;
       const std::string prefix(room / names - 16, 'n');
-      fill([&](size_t n) { return Named(("<" + prefix).c_str(), n % names) + "/>"; });
+      // Room for a whole element more, so that the last one stays within the byte bound.
+      fill([&](size_t n) { return Named(("<" + prefix).c_str(), n % names) + "/>"; }, prefix.size() + 16);
       break;
     }
     case kAttributes: {
@@ -518,6 +520,11 @@ std::string CraftedFile(Crafted kind, const std::string& year) {
       fill([&](size_t n) { return ElementWith(names[n % names.size()], names, n, names.size()); }, 1u << 16);
       break;
     }
+    case kOneStartTag:
+      body = "<a";
+      fill([](size_t n) { return Named(" b", n) + (n % 2 ? "=\"'>\"" : "='\">'"); });
+      body += "/>";
+      break;
   }
   return head + body + tail;
 }
@@ -541,4 +548,4 @@ BENCHMARK(BM_YearOfRows)->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Arg(370)->Itera
 BENCHMARK(BM_YearOfRowsContended)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearOfRowsSlowed)->Arg(370)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerFileByte)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kAtTheLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedFile)->DenseRange(kDistinctNamesPastTheBound, kOneStartTag)->Iterations(1)->Unit(benchmark::kMillisecond);

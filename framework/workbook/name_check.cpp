@@ -188,8 +188,10 @@ void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XM
 
 // An encoding the first pass lacks, where each byte is one character: its table as the C
 // library's converter gives it. A byte that starts a longer sequence, or changes a state, refuses
-// the encoding.
-int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+// the encoding, and so does a file begun in UTF-16 (the data points to whether it was): the
+// parser would read on in bytes, but the scan of start tags has read it in 16-bit units.
+int XMLCALL UnknownEncoding(void* wide, const XML_Char* name, XML_Encoding* info) {
+  if (*static_cast<const bool*>(wide)) return XML_STATUS_ERROR;
   const iconv_t converter = ::iconv_open("WCHAR_T", name);
   if (converter == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
   bool singleByte = true;
@@ -214,6 +216,73 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   return singleByte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
+// The file's code units as the parser reads them: bytes in UTF-8 and the one-byte encodings, whose
+// delimiters are the ASCII bytes, or 16-bit units in UTF-16.
+template <bool kWide, bool kBigEndian>
+struct Units {
+  const unsigned char* bytes;
+  size_t size;
+  unsigned operator[](size_t at) const {
+    if constexpr (!kWide) return bytes[at];
+    const unsigned first = bytes[2 * at], second = bytes[2 * at + 1];
+    return kBigEndian ? first << 8 | second : second << 8 | first;
+  }
+  bool At(size_t at, std::string_view text) const {
+    if (size - at < text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if ((*this)[at + i] != static_cast<unsigned char>(text[i])) return false;
+    }
+    return true;
+  }
+  // Just past the first `text` from `at` on, or the end.
+  size_t Past(size_t at, std::string_view text) const {
+    for (; at < size; ++at) {
+      if (At(at, text)) return at + text.size();
+    }
+    return size;
+  }
+};
+
+// False with a start tag longer than kMaxStartTag, or a document type (which the parser refuses
+// anyway). Tags are found as a tokenizer finds them in a well-formed file: past comments, CDATA
+// sections, instructions and end tags, a start tag ending at its first '>' outside a quoted value.
+// A malformed file may be read wrong, but only ever once and within its bounds; the parser
+// refuses it.
+template <typename File>
+bool StartTagsWithin(const File& file) {
+  for (size_t at = 0;;) {
+    while (at < file.size && file[at] != '<') ++at;
+    if (at == file.size) return true;
+    if (file.At(at, "<!--")) {
+      at = file.Past(at + 4, "-->");
+    } else if (file.At(at, "<![CDATA[")) {
+      at = file.Past(at + 9, "]]>");
+    } else if (file.At(at, "<!")) {
+      return false;
+    } else if (file.At(at, "<?")) {
+      at = file.Past(at + 2, "?>");
+    } else if (file.At(at, "</")) {
+      at = file.Past(at + 2, ">");
+    } else {
+      const size_t stop = std::min(file.size, at + kMaxStartTag);
+      unsigned quote = 0;
+      for (++at; at < stop; ++at) {
+        const unsigned unit = file[at];
+        if (quote != 0) {
+          if (unit == quote) quote = 0;
+        } else if (unit == '"' || unit == '\'') {
+          quote = unit;
+        } else if (unit == '>') {
+          break;
+        }
+      }
+      // A tag the file ends in is the parser's to refuse.
+      if (at == stop) return stop == file.size;
+      ++at;
+    }
+  }
+}
+
 struct FreeParser {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -221,13 +290,21 @@ struct FreeParser {
 }  // namespace
 
 bool Passes(std::string_view bytes) {
+  // UTF-16 as the parser finds it: by a byte order mark, or a zero byte among the first two.
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool bigEndian = bytes.size() >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || data[0] == 0);
+  bool wide = bigEndian || (bytes.size() >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || data[1] == 0));
+  const bool within = !wide      ? StartTagsWithin(Units<false, false>{data, bytes.size()})
+                      : bigEndian ? StartTagsWithin(Units<true, true>{data, bytes.size() / 2})
+                                  : StartTagsWithin(Units<true, false>{data, bytes.size() / 2});
+  if (!within) return false;
   const std::unique_ptr<XML_ParserStruct, FreeParser> parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
   Check check(parser.get());
   XML_SetUserData(parser.get(), &check);
   XML_SetElementHandler(parser.get(), StartElement, EndElement);
   XML_SetStartDoctypeDeclHandler(parser.get(), StartDoctype);
-  XML_SetUnknownEncodingHandler(parser.get(), UnknownEncoding, nullptr);
+  XML_SetUnknownEncodingHandler(parser.get(), UnknownEncoding, &wide);
   constexpr size_t kPiece = size_t{1} << 24;
   for (;;) {
     const size_t piece = std::min(bytes.size(), kPiece);

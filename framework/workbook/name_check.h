@@ -33,8 +33,17 @@ namespace name_check {
 // and the name pool 16 with the most distinct names a file may have.
 inline constexpr size_t kMaxNamesInABucket = 48;
 
+// The longest start tag a file may hold, in the units it is written in (bytes, or 16-bit units in
+// UTF-16). The parser hands an element over only once it has read the whole start tag, and reads
+// one that spans its pieces again for each, so one giant start tag would cost a few times this
+// program's own workbook of its size before the bound on attributes refused it. A scan before the
+// parser refuses it instead. Workbooks stay far below: an element holds a handful of attributes,
+// and the longest value, a cell's formula, has 8192 characters at most, each written as six at
+// most (&quot;).
+inline constexpr size_t kMaxStartTag = size_t{256} << 10;
+
 // True when the bytes are well-formed XML without a document type, within the bounds on nesting,
-// attributes and distinct names, and without a crowded bucket. Encodings the first pass does not
+// attributes, distinct names and start tags, and without a crowded bucket. Encodings the first pass does not
 // read itself are taken when each byte stands for one character; others are refused.
 bool Passes(std::string_view bytes);
 

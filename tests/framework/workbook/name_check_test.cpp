@@ -55,4 +55,23 @@ TEST(NameCheckTest, OurWorkbookPassesInAnyOneByteEncoding) {
   EXPECT_FALSE(name_check::Passes(golden));
 }
 
+// A start tag may be as long as the bound, with '>' and quotes in its values among comments,
+// sections and instructions that hold them too; a unit longer refuses the file, in UTF-16 too,
+// which may not go on in bytes.
+TEST(NameCheckTest, AStartTagPastTheBoundRefusesTheFile) {
+  const auto utf16 = [](const std::string& text) {
+    std::string units;
+    for (const char c : text) units += {c, '\0'};
+    return units;
+  };
+  for (const size_t length : {name_check::kMaxStartTag, name_check::kMaxStartTag + 1}) {
+    const std::string values = "<a b='\">' c=\"'>\"", filler(name_check::kMaxStartTag, '>');
+    const std::string file = "<?xml version='1.0'?><!--" + filler + "'--><Workbook><![CDATA[\"" + filler + "]]><?i '>?>" +
+                             values + std::string(length - values.size() - 2, ' ') + "/></Workbook>";
+    EXPECT_EQ(name_check::Passes(file), length == name_check::kMaxStartTag) << length;
+    EXPECT_EQ(name_check::Passes(utf16(file)), length == name_check::kMaxStartTag) << length;
+  }
+  EXPECT_FALSE(name_check::Passes(utf16("<?xml version='1.0' encoding='KOI8-R'?>") + "<Workbook/>"));
+}
+
 }  // namespace
