@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "framework/workbook/name_check.h"
 #include "framework/workbook/workbook_reading.h"
 #include "framework/workbook/workbook_io.h"
 
@@ -113,6 +114,7 @@ int main() {
     } catch (...) {
       return 3;
     }
+    name_check::Prepare(input);
     if (!Confine()) return 4;
     const Answer answer = workbook_reading::Perform(request, std::move(input));
 #ifdef IM_READER_SLOWED_BY

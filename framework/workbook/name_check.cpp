@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <expat.h>
 #include <iconv.h>
+#include <strings.h>
 #include <sys/random.h>
 #include <xercesc/util/XMLString.hpp>
 
@@ -187,13 +188,10 @@ void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XM
 }
 
 // An encoding the first pass lacks, where each byte is one character: its table as the C
-// library's converter gives it. A byte that starts a longer sequence, or changes a state, refuses
-// the encoding, and so does a file begun in UTF-16 (the data points to whether it was): the
-// parser would read on in bytes, but the scan of start tags has read it in 16-bit units.
-int XMLCALL UnknownEncoding(void* wide, const XML_Char* name, XML_Encoding* info) {
-  if (*static_cast<const bool*>(wide)) return XML_STATUS_ERROR;
+// library's converter gives it. False where a byte starts a longer sequence or changes a state.
+bool OneByteTable(const char* name, int* map) {
   const iconv_t converter = ::iconv_open("WCHAR_T", name);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   bool singleByte = true;
   for (int byte = 0; byte < 256 && singleByte; ++byte) {
     ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
@@ -203,17 +201,49 @@ int XMLCALL UnknownEncoding(void* wide, const XML_Char* name, XML_Encoding* info
     size_t inLeft = 1, outLeft = sizeof out;
     if (::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
       singleByte = errno == EILSEQ;
-      info->map[byte] = -1;
+      map[byte] = -1;
     } else {
       singleByte = outLeft == 0;
-      info->map[byte] = static_cast<int>(out);
+      map[byte] = static_cast<int>(out);
     }
   }
   ::iconv_close(converter);
+  return singleByte;
+}
+
+// The table Prepare made, for the encoding the file declares.
+struct Prepared {
+  std::string name;
+  std::array<int, 256> map{};
+  bool singleByte = false;
+};
+Prepared g_prepared;
+
+// The encoding a file's XML declaration names, or empty.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (!bytes.starts_with("<?xml")) return {};
+  bytes = bytes.substr(0, std::min(bytes.find("?>"), size_t{1024}));
+  const size_t at = bytes.find("encoding");
+  const size_t quote = bytes.find_first_of("\"'", at);
+  if (at == std::string_view::npos || quote == std::string_view::npos) return {};
+  const size_t end = bytes.find(bytes[quote], quote + 1);
+  return end == std::string_view::npos ? std::string() : std::string(bytes.substr(quote + 1, end - quote - 1));
+}
+
+// Where the encoding is not the parser's own: a table for it. A file begun in UTF-16 (the data
+// points to whether it was) is refused: the parser would read on in bytes, but the scan of start
+// tags has read it in 16-bit units.
+int XMLCALL UnknownEncoding(void* wide, const XML_Char* name, XML_Encoding* info) {
+  if (*static_cast<const bool*>(wide)) return XML_STATUS_ERROR;
   info->data = nullptr;
   info->convert = nullptr;
   info->release = nullptr;
-  return singleByte ? XML_STATUS_OK : XML_STATUS_ERROR;
+  if (!g_prepared.name.empty() && ::strcasecmp(name, g_prepared.name.c_str()) == 0) {
+    std::copy(g_prepared.map.begin(), g_prepared.map.end(), info->map);
+    return g_prepared.singleByte ? XML_STATUS_OK : XML_STATUS_ERROR;
+  }
+  return OneByteTable(name, info->map) ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
 // The file's code units as the parser reads them: bytes in UTF-8 and the one-byte encodings, whose
@@ -288,6 +318,12 @@ struct FreeParser {
 };
 
 }  // namespace
+
+void Prepare(std::string_view bytes) {
+  g_prepared = {};
+  g_prepared.name = DeclaredEncoding(bytes);
+  if (!g_prepared.name.empty()) g_prepared.singleByte = OneByteTable(g_prepared.name.c_str(), g_prepared.map.data());
+}
 
 bool Passes(std::string_view bytes) {
   // UTF-16 as the parser finds it: by a byte order mark, or a zero byte among the first two.

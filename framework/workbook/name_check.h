@@ -47,4 +47,9 @@ inline constexpr size_t kMaxStartTag = size_t{256} << 10;
 // read itself are taken when each byte stands for one character; others are refused.
 bool Passes(std::string_view bytes);
 
+// What Passes needs of the machine beyond memory, taken before a process that reads the bytes
+// gives up its other calls: the table of an encoding the file declares that the first pass lacks
+// (the C library's converters are files of their own).
+void Prepare(std::string_view bytes);
+
 }  // namespace name_check

@@ -44,14 +44,12 @@ TEST(NameCheckTest, ABucketCrowdedPastTheLimitRefusesTheFile) {
   }
 }
 
-// This program's own workbook, in the encodings a file may come in; one where a byte may start
-// a longer character is not read.
-TEST(NameCheckTest, OurWorkbookPassesInAnyOneByteEncoding) {
+// This program's own workbook passes; in an encoding where a byte may start a longer character
+// it is not read (a one-byte encoding is read: statistics_workbook_test).
+TEST(NameCheckTest, OurWorkbookPassesButNotInAMultiByteEncoding) {
   std::string golden = workbook_test::ReadBytes(std::filesystem::path(__FILE__).parent_path() / "data/one_sheet.xls");
   EXPECT_TRUE(name_check::Passes(golden));
-  golden.replace(golden.find("UTF-8"), 5, "KOI8-R");
-  EXPECT_TRUE(name_check::Passes(golden));
-  golden.replace(golden.find("KOI8-R"), 6, "Shift_JIS");
+  golden.replace(golden.find("UTF-8"), 5, "Shift_JIS");
   EXPECT_FALSE(name_check::Passes(golden));
 }
 

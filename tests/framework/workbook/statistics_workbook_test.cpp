@@ -1,6 +1,7 @@
 #include "framework/workbook/statistics_workbook.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -389,6 +390,24 @@ TEST(StatisticsWorkbookTest, ADamagedFileIsMovedAsideAndAFreshWorkbookStarted) {
     EXPECT_EQ(SheetNames(path), std::vector<std::wstring>{L"Иван"});
     EXPECT_EQ(RowsOf(path, L"Иван").size(), 1u);
   }
+}
+
+// A workbook saved in a one-byte encoding is read as it was before the reader was confined: its
+// table is made while the converter's files can still be opened.
+TEST(StatisticsWorkbookTest, AWorkbookInAOneByteEncodingIsRead) {
+  ScratchFolder folder;
+  std::string golden = ReadBytes(GoldenFile("one_sheet.xls")), koi(golden.size(), '\0');
+  const iconv_t converter = ::iconv_open("KOI8-R", "UTF-8");
+  char *in = golden.data(), *out = koi.data();
+  size_t inLeft = golden.size(), outLeft = koi.size();
+  ASSERT_NE(::iconv(converter, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+  ::iconv_close(converter);
+  koi.resize(koi.size() - outLeft);
+  WriteBytes(folder / "stats.xls", koi.replace(koi.find("UTF-8"), 5, "KOI8-R"));
+  IMStatisticsWorkbook workbook;
+  workbook.Open(folder.Wide("stats.xls"), L"Иван");
+  EXPECT_TRUE(workbook.GetMovedAsidePath().empty());
+  EXPECT_EQ(workbook.GetSheetName(), L"Иван");
 }
 
 TEST(StatisticsWorkbookTest, AnEarlierDamagedCopyIsNeverOverwritten) {
