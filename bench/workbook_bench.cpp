@@ -127,7 +127,6 @@ void RunFor(benchmark::State& state, const std::wstring& pupil) {
 void BM_ExistingPupilRun(benchmark::State& state) { RunFor(state, PupilName(kPupils / 2)); }
 void BM_NewPupilRun(benchmark::State& state) { RunFor(state, L"Новый ученик"); }
 
-
 constexpr int kYearPupils = 100;
 // Cut to 31 characters in the sheet name, so each pupil has an owner record; "@@@@" numbers them.
 const std::wstring kName = L"Ученица @@@@ Александра Константиновна";
@@ -369,17 +368,21 @@ size_t LibraryHash(const std::string& name, size_t modulus = ~size_t{0}) {
   return XERCES_CPP_NAMESPACE::XMLString::hash(units.c_str(), modulus);
 }
 
+// `count` names "<prefix><n>" whose hashes agree modulo `modulus`.
+std::vector<std::string> SharingNames(const char* prefix, size_t modulus, size_t count) {
+  std::vector<std::string> names;
+  const size_t bucket = LibraryHash(Named(prefix, 0), modulus);
+  for (size_t n = 0; names.size() < count; ++n) {
+    if (std::string name = Named(prefix, n); LibraryHash(name, modulus) == bucket) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // As many names as the bound on distinct names lets, all in the bucket of the document's name
 // pool (257 buckets) that "n0" falls in, each used once; then, to ~8 MB, elements that use the
 // 61 names at the end of that bucket's chain over and over.
 std::string OneBucketNames() {
-  constexpr size_t kBuckets = 257;
-  const size_t bucket = LibraryHash("n0", kBuckets);
-  std::vector<std::string> names;
-  for (size_t n = 0; names.size() < workbook_document::kMaxDistinctNames - 84; ++n) {
-    std::string name = Named("n", n);
-    if (LibraryHash(name, kBuckets) == bucket) names.push_back(std::move(name));
-  }
+  const std::vector<std::string> names = SharingNames("n", 257, workbook_document::kMaxDistinctNames - 84);
   std::string body;
   for (const std::string& name : names) body += "<" + name + "/>";
   for (size_t n = 0; body.size() < (8u << 20); ++n) body += "<" + names[names.size() - 1 - n % 61] + "/>";
@@ -408,16 +411,6 @@ std::string OneHashAttributes() {
   std::string body = "<a";
   for (size_t n = 0; n < 160000 && n < names.size(); ++n) body += " " + names[n] + "=\"\"";
   return body + "/>";
-}
-
-// `count` names "<prefix><n>" whose hashes agree modulo `modulus`.
-std::vector<std::string> SharingNames(const char* prefix, size_t modulus, size_t count) {
-  std::vector<std::string> names;
-  const size_t bucket = LibraryHash(Named(prefix, 0), modulus);
-  for (size_t n = 0; names.size() < count; ++n) {
-    if (std::string name = Named(prefix, n); LibraryHash(name, modulus) == bucket) names.push_back(std::move(name));
-  }
-  return names;
 }
 
 // An element named `element` with the attributes `from` to `from + count` of `names`, round.

@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstddef>
-
 #include <new>
 #include <string>
 

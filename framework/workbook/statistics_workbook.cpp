@@ -271,44 +271,11 @@ bool IMStatisticsWorkbook::SheetAloneBytes(std::string* bytes) {
   // Where the sheet as it was read cannot be written whole (too large, or no memory for it), this
   // session's own rows alone.
   try {
-    *bytes = RowsAloneBytes();
+    *bytes = workbook_document::PlainSheetBytes(sheetName_, pending_);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-std::string IMStatisticsWorkbook::RowsAloneBytes() const {
-  // Written here rather than through the XML library, whose document takes far more memory than
-  // the rows: this is there when little else is.
-  const auto escaped = [](std::u16string_view text, std::string* out) {
-    for (const char c : platform::ToUtf8(platform::FromUtf16(text))) {
-      switch (c) {
-        case '&': *out += "&amp;"; break;
-        case '<': *out += "&lt;"; break;
-        case '>': *out += "&gt;"; break;
-        case '"': *out += "&quot;"; break;
-        default: *out += c;
-      }
-    }
-  };
-  std::string sheet = "<Worksheet ss:Name=\"";
-  escaped(sheetName_, &sheet);
-  sheet += "\"><Table><Column ss:AutoFitWidth=\"0\" ss:Width=\"240\"/><Column ss:AutoFitWidth=\"0\" ss:Width=\"96\"/>";
-  for (const Row& row : pending_) {
-    sheet += "<Row>";
-    for (const Cell& cell : row) {
-      sheet += "<Cell><Data ss:Type=\"";
-      escaped(cell.type, &sheet);
-      sheet += "\">";
-      escaped(cell.text, &sheet);
-      sheet += "</Data></Cell>";
-    }
-    sheet += "</Row>";
-  }
-  sheet += "</Table></Worksheet>";
-  std::string bytes(workbook_document::Template());
-  return bytes.insert(bytes.rfind("</Workbook>"), sheet);
 }
 
 bool IMStatisticsWorkbook::SaveToNewFile(const std::wstring& path) {

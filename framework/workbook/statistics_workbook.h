@@ -107,7 +107,6 @@ class IMStatisticsWorkbook {
   // The pupil's sheet as this session knows it, in a workbook of its own; where it cannot be
   // written whole, this session's rows alone.
   bool SheetAloneBytes(std::string* bytes);
-  std::string RowsAloneBytes() const;
 
   std::wstring path_;
   std::wstring pupil_;

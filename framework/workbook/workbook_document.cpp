@@ -14,6 +14,7 @@
 #include <new>
 #include <set>
 
+#include "framework/platform/utf.h"
 #include "framework/workbook/capped_memory.h"
 #include "framework/workbook/dom_walk.h"
 #include "framework/workbook/name_check.h"
@@ -122,6 +123,9 @@ DOMElement* AppendElement(DOMDocument* document, DOMNode* parent, const XMLCh* n
   return element;
 }
 
+// A new sheet's columns: the caption's, then the value's.
+constexpr const XMLCh* kColumnWidths[] = {u"240", u"96"};
+
 void AppendColumn(DOMDocument* document, DOMElement* table, const XMLCh* width) {
   DOMElement* column = AppendElement(document, table, u"Column");
   column->setAttribute(u"ss:AutoFitWidth", u"0");
@@ -132,23 +136,33 @@ DOMElement* AppendSheet(DOMDocument* document, const std::u16string& name) {
   DOMElement* sheet = AppendElement(document, document->getDocumentElement(), u"Worksheet");
   sheet->setAttribute(u"ss:Name", name.c_str());
   DOMElement* table = AppendElement(document, sheet, u"Table");
-  AppendColumn(document, table, u"240");
-  AppendColumn(document, table, u"96");
+  for (const XMLCh* width : kColumnWidths) AppendColumn(document, table, width);
   return sheet;
 }
+
+bool Named(const DOMNode* node, const XMLCh* name) { return XMLString::equals(node->getNodeName(), name); }
 
 // The sheet's table: its first child of that name, as this program and spreadsheet programs
 // write it.
 DOMElement* SheetTable(DOMElement* worksheet) {
   for (DOMNode* child = worksheet->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(child->getNodeName(), u"Table")) {
-      return static_cast<DOMElement*>(child);
-    }
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE && Named(child, u"Table")) return static_cast<DOMElement*>(child);
   }
   return nullptr;
 }
 
-bool Named(const DOMNode* node, const XMLCh* name) { return XMLString::equals(node->getNodeName(), name); }
+// The text as UTF-8, escaped for an element's content or an attribute's value.
+void AppendEscaped(std::u16string_view text, std::string* out) {
+  for (const char c : platform::ToUtf8(platform::FromUtf16(text))) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '"': *out += "&quot;"; break;
+      default: *out += c;
+    }
+  }
+}
 
 void AppendRow(DOMDocument* document, DOMElement* worksheet, const Row& row) {
   DOMElement* table = SheetTable(worksheet);
@@ -163,8 +177,32 @@ void AppendRow(DOMDocument* document, DOMElement* worksheet, const Row& row) {
 
 }  // namespace
 
-std::string_view Template() { return {kTemplate, sizeof kTemplate - 1}; }
-size_t TemplateSize() { return Template().size(); }
+size_t TemplateSize() { return sizeof kTemplate - 1; }
+
+std::string PlainSheetBytes(const std::u16string& name, const std::vector<Row>& rows) {
+  std::string sheet = "<Worksheet ss:Name=\"";
+  AppendEscaped(name, &sheet);
+  sheet += "\"><Table>";
+  for (const XMLCh* width : kColumnWidths) {
+    sheet += "<Column ss:AutoFitWidth=\"0\" ss:Width=\"";
+    AppendEscaped(width, &sheet);
+    sheet += "\"/>";
+  }
+  for (const Row& row : rows) {
+    sheet += "<Row>";
+    for (const Cell& cell : row) {
+      sheet += "<Cell><Data ss:Type=\"";
+      AppendEscaped(cell.type, &sheet);
+      sheet += "\">";
+      AppendEscaped(cell.text, &sheet);
+      sheet += "</Data></Cell>";
+    }
+    sheet += "</Row>";
+  }
+  sheet += "</Table></Worksheet>";
+  std::string bytes(kTemplate, sizeof kTemplate - 1);
+  return bytes.insert(bytes.rfind("</Workbook>"), sheet);
+}
 
 Document::Document(size_t ceiling)
     : ceiling_(ceiling), memory_(std::make_unique<CappedMemory>(ceiling)) {}

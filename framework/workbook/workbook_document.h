@@ -65,9 +65,12 @@ enum class Outcome : unsigned char {
   kNoReader,  // the reading could not be run, or its process ended another way than its bounds end it
 };
 
-// The empty workbook, as this program writes it.
-std::string_view Template();
+// The empty workbook's size.
 size_t TemplateSize();
+
+// The empty workbook with one sheet of the rows, written without the XML library, whose document
+// takes far more memory than the rows: for when little memory is left.
+std::string PlainSheetBytes(const std::u16string& name, const std::vector<Row>& rows);
 
 // A workbook as one reading of it parsed it, with the pupil's sheet found or made in it, in
 // memory of its own with the ceiling.

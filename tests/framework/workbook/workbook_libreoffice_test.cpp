@@ -69,17 +69,26 @@ Table ParseCsv(const std::string& csv) {
   return table;
 }
 
+// Has Calc save the folder's file in the format (a filter of LibreOffice's) into the folder's
+// `outdir`; true when it did. A private profile, so that parallel runs do not share
+// LibreOffice's user folder.
+bool SaveWithCalc(const workbook_test::ScratchFolder& folder, const std::string& file, const std::string& format,
+                  const std::string& outdir) {
+  const std::string dir = folder.path().string();
+  const std::string command = "timeout 120 libreoffice -env:UserInstallation=file://" + dir + "/profile --headless " +
+                              "--convert-to '" + format + "' --outdir " + dir + "/" + outdir + " " + dir + "/" +
+                              file + " >" + dir + "/convert.log 2>&1";
+  const bool saved = std::system(command.c_str()) == 0;
+  EXPECT_TRUE(saved) << workbook_test::ReadBytes(folder / "convert.log");
+  return saved;
+}
+
 // Every sheet of the workbook as Calc reads it, by the CSV file's name ("<stem>-<sheet>.csv").
 std::map<std::string, Table> ConvertWithCalc(const workbook_test::ScratchFolder& folder, const std::string& file) {
-  // A private profile, so that parallel runs do not share LibreOffice's user folder. The fourth
-  // option token asks for every text cell in quotes: that is how numbers are told from text.
-  const std::string dir = folder.path().string();
-  const std::string command =
-      "timeout 120 libreoffice -env:UserInstallation=file://" + dir + "/profile --headless "
-      "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1' "
-      "--outdir " + dir + "/csv " + dir + "/" + file + " >" + dir + "/convert.log 2>&1";
+  // The fourth option token asks for every text cell in quotes: that is how numbers are told
+  // from text.
+  SaveWithCalc(folder, file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1", "csv");
   std::map<std::string, Table> sheets;
-  EXPECT_EQ(std::system(command.c_str()), 0) << workbook_test::ReadBytes(folder / "convert.log");
   if (!std::filesystem::is_directory(folder / "csv")) return sheets;
   for (const auto& entry : std::filesystem::directory_iterator(folder / "csv")) {
     sheets[entry.path().filename().string()] = ParseCsv(workbook_test::ReadBytes(entry.path()));
@@ -124,10 +133,7 @@ TEST(WorkbookInLibreOfficeTest, CalcReadsEverySheetCaptionAndValue) {
 
   // Saved by Calc in the same format, the workbook passes the first pass over its names and is
   // read, not moved aside.
-  const std::string dir = folder.path().string();
-  ASSERT_EQ(std::system(("timeout 120 libreoffice -env:UserInstallation=file://" + dir + "/profile --headless "
-                         "--convert-to 'xml:MS Excel 2003 XML' --outdir " + dir + "/calc " + dir + "/stats.xls >" +
-                         dir + "/convert.log 2>&1").c_str()), 0);
+  ASSERT_TRUE(SaveWithCalc(folder, "stats.xls", "xml:MS Excel 2003 XML", "calc"));
   EXPECT_TRUE(name_check::Passes(workbook_test::ReadBytes(folder.path() / "calc/stats.xml")));
   IMStatisticsWorkbook workbook;
   workbook.Open(folder.Wide("calc/stats.xml"), L"Мария");
